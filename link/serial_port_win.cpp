@@ -78,6 +78,9 @@ Error SystemError(const std::string& what, DWORD code) {
 
 const Error kNotOpen{EBADF, "the port is not open"};
 
+constexpr DWORD kInputQueueBytes = 4096;
+constexpr DWORD kOutputQueueBytes = 16;
+
 } // namespace
 
 SerialPort::~SerialPort() {
@@ -123,10 +126,13 @@ Status SerialPort::open(const std::string& device) {
     if (!SetCommState(handle, &dcb))
         return refuse("the line refused 9600 8N1");
 
-    // Queue sizes are only a recommendation to the driver, which keeps its own
-    // buffers; a driver that declines it still works, so its answer is not a
-    // reason to give up the port.
-    SetupComm(handle, 4, 4);
+    // The panel's 512-byte answer arrives while the engine is between reads, so
+    // the input queue must hold all of it with room to spare: a driver that took
+    // a tiny queue at its word would drop answer bytes. The output stays small,
+    // so a written byte is on its way when WriteFile returns and the pacing holds.
+    // The sizes are only a recommendation; a driver that declines them keeps its
+    // own buffers, which is no reason to give up the port.
+    SetupComm(handle, kInputQueueBytes, kOutputQueueBytes);
 
     // A read ends after 40 ms with what has come, a write after 500 ms.
     COMMTIMEOUTS timeouts{};

@@ -2,7 +2,7 @@
 # Installs the Debian packages Keyloom needs to build, run and test, and only
 # those that are missing, so a machine that has them starts at once.
 # Usage: scripts/deps.sh [--windows] [extra-package ...]
-#   --windows  also the MinGW-w64 cross compiler and 64-bit Wine for the
+#   --windows  also the MinGW-w64 cross compiler, 64-bit Wine and NSIS for the
 #              windows preset (no i386 architecture needed)
 set -euo pipefail
 
@@ -11,7 +11,9 @@ if [ "${1:-}" = "--windows" ]; then
     shift
     # wine64 alone: its loader runs 64-bit programs; the `wine` package would only
     # add launcher scripts that ask for the 32-bit half.
-    packages+=(g++-mingw-w64-x86-64-posix wine64)
+    # dpkg-dev unpacks Qt's source package, nsis makes the installer, unzip and
+    # bc serve the test of the packaged programs.
+    packages+=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev nsis unzip bc)
 fi
 packages+=("$@")
 

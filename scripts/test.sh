@@ -1,11 +1,29 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Keyloom and runs every test: the normal build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, and the Windows cross
-# build of the std-only layers with their tests under Wine, and the Debian package.
+# the AddressSanitizer + UndefinedBehaviorSanitizer build, the Windows build
+# against Qt for Windows (built once into a cache; see build-qt-windows.sh) with
+# its tests, zip and installer under Wine, and the Debian package.
+#
+# Usage: scripts/test.sh            everything
+#        scripts/test.sh --linux    the Linux builds and package only (day to day)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh --windows dpkg-dev file xvfb xauth xdotool
-for preset in default asan windows; do
+started=$(date +%s)
+windows=1
+[ "${1:-}" = "--linux" ] && windows=0
+
+presets=(default asan)
+if [ "$windows" -eq 1 ]; then
+    bash scripts/deps.sh --windows file xvfb xauth xdotool
+    presets+=(windows)
+    echo "== Qt for Windows"
+    KEYLOOM_QT_WINDOWS=$(bash scripts/build-qt-windows.sh | tee /dev/stderr | tail -n1)
+    export KEYLOOM_QT_WINDOWS
+else
+    bash scripts/deps.sh dpkg-dev file xvfb xauth xdotool
+fi
+
+for preset in "${presets[@]}"; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -18,5 +36,17 @@ for preset in default asan windows; do
     echo "== $preset tests"
     ctest --preset "$preset" --timeout 300
 done
+
+if [ "$windows" -eq 1 ]; then
+    echo "== Windows packages"
+    (cd build/windows && cpack >/dev/null)
+    for package in build/windows/Keyloom-*-win64.zip build/windows/Keyloom-*-win64.exe; do
+        echo "   $(basename "$package"): $(du -k "$package" | cut -f1) KiB"
+    done
+    echo "== Windows programs under Wine against the virtual panel"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
+fi
+
 echo "== package"
 bash scripts/package-test.sh
+echo "== all tests passed in $(($(date +%s) - started)) s"

@@ -35,9 +35,18 @@ QLineEdit* MakeFlatEdit(QWidget* parent, const char* name, const QRect& geometry
 }
 
 void InstallFontSubstitutes() {
+    // The design face has no Chinese; the captions take the first of these that
+    // has the glyphs.
+#ifdef Q_OS_WIN
+    // What a Traditional Chinese Windows has; the Noto faces stand in under Wine.
+    QFont::insertSubstitutions(QLatin1String(kDefaultFace),
+                               {QStringLiteral("Microsoft JhengHei"), QStringLiteral("PMingLiU"),
+                                QStringLiteral("MingLiU"), QStringLiteral("Noto Sans CJK TC")});
+#else
     QFont::insertSubstitutions(QLatin1String(kDefaultFace),
                                {QStringLiteral("Noto Sans CJK TC"), QStringLiteral("Noto Sans CJK SC"),
                                 QStringLiteral("DejaVu Sans")});
+#endif
 }
 
 } // namespace keyloom

@@ -3,9 +3,11 @@
 // Shared pieces of the window tests: a private config folder, pseudo-terminals to
 // stand in for serial ports, and ways to reach widgets by their designer names.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -21,6 +23,7 @@
 
 namespace keyloom::test {
 
+#ifndef _WIN32
 // A pseudo-terminal whose slave side plays a serial device.
 class Pty {
 public:
@@ -42,6 +45,7 @@ private:
     int m_master = -1;
     QString m_path;
 };
+#endif
 
 template <class T = QWidget>
 T* Child(const QWidget& parent, const QString& name) {
