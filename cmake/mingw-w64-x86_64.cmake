@@ -12,6 +12,9 @@ find_program(CMAKE_CXX_COMPILER
   REQUIRED)
 # Icons and version information.
 find_program(CMAKE_RC_COMPILER NAMES ${KEYLOOM_MINGW_TRIPLE}-windres REQUIRED)
+# The "-posix" suffix hides the triple from CMake's own search for binutils.
+find_program(CMAKE_STRIP NAMES ${KEYLOOM_MINGW_TRIPLE}-strip REQUIRED)
+find_program(CMAKE_OBJDUMP NAMES ${KEYLOOM_MINGW_TRIPLE}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${KEYLOOM_MINGW_TRIPLE})
 if(DEFINED ENV{KEYLOOM_QT_WINDOWS} AND NOT "$ENV{KEYLOOM_QT_WINDOWS}" STREQUAL "")
