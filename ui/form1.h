@@ -23,8 +23,9 @@ namespace keyloom {
 
 class CellEdit;
 class TabControl;
-class TForm2;
 class TransferObserver;
+enum class TransferKind;
+class TForm2;
 
 // The main window: the port, the three pages, the byte grid, the key settings,
 // the transfers and the files. Its methods carry the designer's handler names.
@@ -105,7 +106,7 @@ private:
 
     void FormClose();
     // Transfers run on m_transferThread; these run on the GUI thread.
-    void StartTransfer(std::function<void(TransferObserver&)> work);
+    void StartTransfer(TransferKind kind, std::function<void(TransferObserver&)> work);
     void TransferEnded();
     void OverwriteStep();
     QString AskOpenPath();

@@ -2,6 +2,8 @@
 // the window keeps repainting; the labels and the bar follow through queued calls.
 #include "form1.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -15,28 +17,60 @@ namespace keyloom {
 
 namespace {
 
+// The window's words and bar positions for what the engine reports, in one place.
+constexpr int kProgressMax = 128;      // the bar runs 0..kProgressMax
+constexpr int kProgressPerFrame = 4;   // a write sets 4 * j after data frame j
+constexpr int kProgressWaiting = 5;    // a read, from its command until the first byte
+constexpr int kProgressReadDone = 130; // a complete read: past the maximum, so full
+
+QString PhaseText(TransferKind kind, TransferPhase phase) {
+    switch (phase) {
+    case TransferPhase::Writing:
+        return QStringLiteral("燒錄中 ...");
+    case TransferPhase::Written:
+        return QStringLiteral("燒錄成功");
+    case TransferPhase::Reading:
+        return QStringLiteral("讀取中 ...");
+    case TransferPhase::Read:
+        return QStringLiteral("讀取完成");
+    case TransferPhase::Failed:
+        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗") : QStringLiteral("讀取失敗");
+    }
+    return {};
+}
+
+int ReadProgress(int count) {
+    if (count >= static_cast<int>(kImageSize))
+        return kProgressReadDone;
+    if (count <= 0)
+        return kProgressWaiting;
+    return kProgressWaiting +
+           count * (kProgressMax - kProgressWaiting) / static_cast<int>(kImageSize);
+}
+
 // Hands what the engine reports on the worker thread to the window's thread. The
 // window is the context of every call, so nothing runs once it is gone.
 class WindowObserver final : public TransferObserver {
 public:
-    WindowObserver(QObject* window, QLabel* label6, QLabel* label3, QLabel* label86,
-                   QProgressBar* bar)
-        : m_window(window), m_label6(label6), m_label3(label3), m_label86(label86), m_bar(bar) {}
+    WindowObserver(TransferKind kind, QObject* window, QLabel* label6, QLabel* label3,
+                   QLabel* label86, QProgressBar* bar)
+        : m_kind(kind), m_window(window), m_label6(label6), m_label3(label3), m_label86(label86),
+          m_bar(bar) {}
 
-    void status(const std::string& utf8Text) override {
-        Post([label = m_label6, text = QString::fromStdString(utf8Text)] { label->setText(text); });
+    void phase(TransferPhase phase) override {
+        Post([label = m_label6, text = PhaseText(m_kind, phase)] { label->setText(text); });
+        // A read shows its count from the start; a failed one leaves the count it got to.
+        if (phase == TransferPhase::Reading || (phase == TransferPhase::Failed && m_kind == TransferKind::Read))
+            showCount(m_received);
     }
-    void handshakeCount(int count) override {
+    void handshake(int count) override {
         Post([label = m_label3, count] { label->setText(QString::number(count)); });
     }
-    void readCount(int count) override {
-        Post([label = m_label86, count] { label->setText(QString::number(count)); });
-    }
-    void progress(int position) override {
-        // The bar runs 0..128; a complete read reports 130, which shows as full.
-        Post([bar = m_bar, position] {
-            bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
-        });
+    void frameSent(int frame) override { showBar(kProgressPerFrame * frame); }
+    void bytesReceived(int count) override {
+        m_received = count;
+        showCount(count);
+        showBar(ReadProgress(count));
     }
 
 private:
@@ -44,6 +78,17 @@ private:
     void Post(F&& f) {
         QMetaObject::invokeMethod(m_window, std::forward<F>(f), Qt::QueuedConnection);
     }
+    void showCount(int count) {
+        Post([label = m_label86, count] { label->setText(QString::number(count)); });
+    }
+    void showBar(int position) {
+        Post([bar = m_bar, position] {
+            bar->setValue(std::clamp(position, bar->minimum(), bar->maximum()));
+        });
+    }
+
+    TransferKind m_kind;
+    int m_received = 0;
     QObject* m_window;
     QLabel* m_label6;
     QLabel* m_label3;
@@ -53,7 +98,7 @@ private:
 
 } // namespace
 
-void TForm1::StartTransfer(std::function<void(TransferObserver&)> work) {
+void TForm1::StartTransfer(TransferKind kind, std::function<void(TransferObserver&)> work) {
     if (m_transferRunning)
         return;
     if (!m_transferThread) {
@@ -70,7 +115,7 @@ void TForm1::StartTransfer(std::function<void(TransferObserver&)> work) {
     for (QWidget* w : std::initializer_list<QWidget*>{m_speedButton1, m_speedButton2, m_comboBox1,
                                                       m_speedButtonOpen})
         w->setEnabled(false);
-    auto observer = std::make_shared<WindowObserver>(this, m_label6, m_label3, m_label86,
+    auto observer = std::make_shared<WindowObserver>(kind, this, m_label6, m_label3, m_label86,
                                                      m_progressBar1);
     QMetaObject::invokeMethod(
         m_transferContext, [observer, work = std::move(work)] { work(*observer); },
@@ -88,7 +133,7 @@ void TForm1::TransferEnded() {
 
 void TForm1::SpeedButton1Click() {
     const SpdImage copy = m_image; // what was committed at the click, and nothing later
-    StartTransfer([this, copy](TransferObserver& observer) {
+    StartTransfer(TransferKind::Write, [this, copy](TransferObserver& observer) {
         SteadyClock clock;
         RunWrite(m_port, clock, copy, observer);
         QMetaObject::invokeMethod(this, [this] { TransferEnded(); }, Qt::QueuedConnection);
@@ -96,7 +141,7 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
-    StartTransfer([this](TransferObserver& observer) {
+    StartTransfer(TransferKind::Read, [this](TransferObserver& observer) {
         SteadyClock clock;
         ReadOutcome outcome = RunRead(m_port, clock, observer);
         QMetaObject::invokeMethod(
