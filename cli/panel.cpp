@@ -3,14 +3,12 @@
 #include <cerrno>
 
 #include "link/transfer.h"
+#include "storage/port_device.h"
+#include "storage/utf8.h"
 
 namespace keyloom::cli {
 
 namespace {
-
-QString FromUtf8(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Progress on one redrawn terminal line, and the phases in the byte log.
 // Nothing at all when neither is asked for.
@@ -104,7 +102,7 @@ bool Panel::open() {
             m_port.number > 0 ? QStringLiteral("%1 -> ").arg(m_port.name) : QString();
         m_console.error(
             QStringLiteral("COM Port 無法開啟: %1%2").arg(where, FromUtf8(opened.error().message)));
-        m_console.error(OpenFailureHint(opened.error().code));
+        m_console.error(PortOpenAdvice(opened.error().code));
         return false;
     }
     if (m_console.verbose) {
