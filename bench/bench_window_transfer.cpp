@@ -14,7 +14,9 @@
 #include <QTimer>
 
 #include "sim/virtual_panel.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
+#include "ui/byte_grid.h"
+#include "ui/transfer_controller.h"
 
 using namespace keyloom;
 using Clock = std::chrono::steady_clock;
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
         s.setValue(QStringLiteral("Ports/COM1"), QString::fromStdString(panel.devicePath()));
         s.setValue(QStringLiteral("ComPortIndex"), 0);
     }
-    TForm1 form([](const QString&, const QString&) {});
+    MainWindow form([](const QString&, const QString&) {});
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
 
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
     last = t0;
     timer.start(10);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
-    (void)QTest::qWaitFor([&] { return !form.transferRunning(); }, 30000);
+    (void)QTest::qWaitFor([&] { return !form.transfers().isRunning(); }, 30000);
     timer.stop();
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 

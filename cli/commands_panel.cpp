@@ -115,7 +115,7 @@ int CommandRead(const ParsedArgs& args, Console& console) {
         return kExitFile;
     }
     console.result(QStringLiteral("%1: 512 bytes from %2 saved in %3")
-                       .arg(QString::fromUtf8(kTextReadDone), port->label(), path));
+                       .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label(), path));
     return kExitOk;
 }
 
@@ -166,7 +166,7 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     if (!panel.write(loaded->image))
         return kExitDevice;
     console.result(QStringLiteral("%1: %2 written to %3")
-                       .arg(QString::fromUtf8(kTextWriteDone), operands.front(), port->label()));
+                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Written), operands.front(), port->label()));
     if (!args.has("verify"))
         return kExitOk;
 
@@ -176,7 +176,7 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     const std::vector<ByteDifference> differences = CompareImages(loaded->image, *after);
     if (differences.empty()) {
         console.result(QStringLiteral("Verify: %1, all 512 bytes match.")
-                           .arg(QString::fromUtf8(kTextReadDone)));
+                           .arg(PhaseWords(TransferKind::Read, TransferPhase::Read)));
         return kExitOk;
     }
     // The differences are the finding, so they are shown even with --quiet.

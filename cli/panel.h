@@ -9,8 +9,12 @@
 #include "core/spd_image.h"
 #include "link/clock.h"
 #include "link/serial_port.h"
+#include "link/transfer.h"
 
 namespace keyloom::cli {
+
+// keyloom-cli's words for a phase of a transfer.
+QString PhaseWords(TransferKind kind, TransferPhase phase);
 
 // The panel on one port for the length of a command: opens the port and runs the
 // transfer engine on it, with progress and (--verbose) the byte log as the console

@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <cerrno>
+#include <string>
 #include <chrono>
 #include <cstring>
 
@@ -125,7 +126,8 @@ Status SerialPort::writeByte(std::uint8_t byte) {
             return SystemError("write", errno);
         const std::int64_t left = deadline - NowMs();
         if (left <= 0)
-            return Error{ETIMEDOUT, "the line took no byte within 500 ms"};
+            return Error{ETIMEDOUT, "the line took no byte within " +
+                                    std::to_string(kWriteTimeoutMs) + " ms"};
         pollfd p{m_fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR)

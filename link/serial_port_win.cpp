@@ -178,7 +178,8 @@ Status SerialPort::writeByte(std::uint8_t byte) {
     if (!WriteFile(AsHandle(m_handle), &byte, 1, &written, nullptr))
         return SystemError("write", GetLastError());
     if (written != 1)
-        return Error{ETIMEDOUT, "the line took no byte within 500 ms"};
+        return Error{ETIMEDOUT, "the line took no byte within " +
+                                    std::to_string(kWriteTimeoutMs) + " ms"};
     return {};
 }
 

@@ -40,15 +40,6 @@ Error Context(const std::string& step, const Error& error) {
 
 } // namespace
 
-int ReadProgress(int count) {
-    if (count >= static_cast<int>(kImageSize))
-        return kProgressReadDone;
-    if (count <= 0)
-        return kProgressWaiting;
-    return kProgressWaiting +
-           count * (kProgressMax - kProgressWaiting) / static_cast<int>(kImageSize);
-}
-
 Frame CommandFrame(std::uint8_t command) {
     Frame frame;
     frame.fill(kCommandFill);
@@ -69,13 +60,13 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     WriteOutcome outcome;
     const auto fail = [&](Error error) {
         outcome.error = std::move(error);
-        observer.status(kTextWriteFailed);
+        observer.phase(TransferPhase::Failed);
         return outcome;
     };
 
     if (auto purged = line.purge(); !purged)
         return fail(Context("discarding input", purged.error()));
-    observer.status(kTextWriting);
+    observer.phase(TransferPhase::Writing);
 
     Pacer pacer(clock);
     for (const std::uint8_t byte : CommandFrame(kWriteCommand)) {
@@ -91,7 +82,7 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     if (*replied == 0)
         return fail(Error{ETIMEDOUT, "the panel did not answer the write command"});
     outcome.handshakeCount = static_cast<int>(*replied);
-    observer.handshakeCount(outcome.handshakeCount);
+    observer.handshake(outcome.handshakeCount);
 
     // What the handshake read did not take must not linger for the next read.
     if (auto purged = line.purge(); !purged)
@@ -106,12 +97,12 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                             written.error()));
         }
         outcome.framesSent = block + 1;
-        observer.progress(4 * block);
+        observer.frameSent(block);
         pacer.pause(kFramePauseUs);
     }
 
     outcome.ok = true;
-    observer.status(kTextWriteDone);
+    observer.phase(TransferPhase::Written);
     return outcome;
 }
 
@@ -120,15 +111,13 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
     const std::int64_t deadline = clock.nowUs() + kReadDeadlineUs;
     const auto fail = [&](Error error) {
         outcome.error = std::move(error);
-        observer.status(kTextReadFailed);
-        observer.readCount(outcome.count);
+        observer.phase(TransferPhase::Failed);
         return outcome;
     };
 
     if (auto purged = line.purge(); !purged)
         return fail(Context("discarding input", purged.error()));
-    observer.status(kTextReading);
-    observer.readCount(0);
+    observer.phase(TransferPhase::Reading);
 
     Pacer pacer(clock);
     for (const std::uint8_t byte : CommandFrame(kReadCommand)) {
@@ -136,7 +125,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
             return fail(Context("read command", written.error()));
         pacer.pause(kReadCommandPauseUs);
     }
-    observer.progress(kProgressWaiting);
+    observer.bytesReceived(0);
 
     // The answer lands here, never in the caller's image: a short answer must not
     // leave a half-new image behind.
@@ -157,10 +146,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
         got += *read;
         lastByteAt = clock.nowUs();
         outcome.count = static_cast<int>(got);
-        if (got < buffer.size()) {
-            observer.readCount(outcome.count);
-            observer.progress(ReadProgress(outcome.count));
-        }
+        observer.bytesReceived(outcome.count);
     }
 
     if (got < buffer.size()) {
@@ -171,9 +157,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
     }
     outcome.complete = true;
     outcome.image = buffer;
-    observer.status(kTextReadDone);
-    observer.readCount(outcome.count);
-    observer.progress(kProgressReadDone);
+    observer.phase(TransferPhase::Read);
     return outcome;
 }
 

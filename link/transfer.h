@@ -10,14 +10,6 @@
 
 namespace keyloom {
 
-// Status texts of the transfer label.
-inline constexpr const char* kTextWriting = "燒錄中 ...";
-inline constexpr const char* kTextWriteFailed = "燒錄失敗";
-inline constexpr const char* kTextWriteDone = "燒錄成功";
-inline constexpr const char* kTextReading = "讀取中 ...";
-inline constexpr const char* kTextReadFailed = "讀取失敗";
-inline constexpr const char* kTextReadDone = "讀取完成";
-
 // Constants of the exchange with the panel.
 inline constexpr std::uint8_t kWriteCommand = 0xFF;
 inline constexpr std::uint8_t kReadCommand = 0xFE;
@@ -28,7 +20,6 @@ inline constexpr int kFrameLength = 17;
 inline constexpr int kDataFrames = 32;
 inline constexpr int kBytesPerFrame = 16;
 inline constexpr int kHandshakeLimit = 128;
-inline constexpr int kProgressMax = 128;
 
 // Pacing, in microseconds. The panel relies on the write pauses and the read
 // command's byte pauses; they are kept exactly.
@@ -47,13 +38,6 @@ inline constexpr std::int64_t kWriteFloorUs =
     kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
 inline constexpr std::int64_t kReadCommandFloorUs = kFrameLength * kReadCommandPauseUs;
 
-// Progress bar positions. A write sets 4 * j after data frame j. A read shows
-// kProgressWaiting until the first byte, then follows the count, and ends at
-// kProgressReadDone (past kProgressMax, so the bar shows full).
-inline constexpr int kProgressWaiting = 5;
-inline constexpr int kProgressReadDone = 130;
-int ReadProgress(int count);
-
 using Frame = std::array<std::uint8_t, kFrameLength>;
 
 // `command` followed by kCommandFill.
@@ -61,15 +45,31 @@ Frame CommandFrame(std::uint8_t command);
 // Block index `block` (0..31) followed by image bytes 16 * block .. 16 * block + 15.
 Frame DataFrame(const SpdImage& image, int block);
 
-// What a transfer reports while it runs. Called on the thread that runs the
-// transfer; the window forwards them to its widgets through queued signals.
+// Where a transfer stands. A write goes Writing, then Written or Failed; a read
+// goes Reading, then Read or Failed. A line that fails before the transfer has
+// begun (the first purge) gives Failed alone.
+enum class TransferPhase { Writing, Written, Reading, Read, Failed };
+// Which transfer a phase belongs to, for those who word a failure.
+enum class TransferKind { Write, Read };
+
+// What a transfer reports while it runs: what happened, never how to show it.
+// Called on the thread that runs the transfer; the window and keyloom-cli each
+// turn the events into their own words and progress (the window through queued
+// signals). This is also the engine's one way back to whoever started it, so a
+// stop request belongs here when the engine learns to stop.
 class TransferObserver {
 public:
     virtual ~TransferObserver() = default;
-    virtual void status(const std::string& utf8Text) { (void)utf8Text; }
-    virtual void handshakeCount(int count) { (void)count; }
-    virtual void readCount(int count) { (void)count; }
-    virtual void progress(int position) { (void)position; }
+    virtual void phase(TransferPhase phase) { (void)phase; }
+    // Write: the panel answered the write command with `count` bytes (1..kHandshakeLimit).
+    virtual void handshake(int count) { (void)count; }
+    // Write: all kFrameLength bytes of data frame `frame` (0..kDataFrames - 1) went
+    // out; reported before the pause that follows the frame.
+    virtual void frameSent(int frame) { (void)frame; }
+    // Read: `count` bytes of the answer are in so far. 0 once the command frame
+    // has gone out (the wait for the answer begins), then each time more arrive,
+    // kImageSize last when the answer is complete.
+    virtual void bytesReceived(int count) { (void)count; }
 };
 
 struct WriteOutcome {
@@ -88,15 +88,15 @@ struct ReadOutcome {
 
 // Write `image` (a copy taken at the click) to the panel. Purge, command frame,
 // handshake, purge, 32 paced data frames. Any line error (a byte not taken, a
-// lost device) ends the write at once with kTextWriteFailed; kTextWriteDone
-// means every byte was handed to the line.
+// lost device) ends the write at once with TransferPhase::Failed; Written means
+// every byte was handed to the line.
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                       TransferObserver& observer);
 
 // Read the panel's 512 bytes. Purge, paced command frame, then bytes as they come
 // until 512 are in, the answer has gone quiet for kReadQuietGapUs, or
 // kReadDeadlineUs has passed. Bytes beyond 512 stay in the driver. Only a
-// complete answer gives kTextReadDone; anything less is kTextReadFailed.
+// complete answer gives TransferPhase::Read; anything less is Failed.
 ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer);
 
 } // namespace keyloom

@@ -13,4 +13,9 @@ QString DeviceForPort(int portNumber);
 // Whether the device for port n comes from a "Ports/COMn" entry rather than the rule.
 bool PortIsMapped(int portNumber);
 
+// What a user can do about a port that would not open, by the errno-style code
+// of the failure (busy, no permission, missing device, ...). The window's status
+// tooltip and keyloom-cli both give this advice.
+QString PortOpenAdvice(int errorCode);
+
 } // namespace keyloom

@@ -60,8 +60,4 @@ QString SettingsStore::portDevice(int portNumber) const {
     return settings->value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
 }
 
-QString SettingsStore::location() const {
-    return Open()->fileName();
-}
-
 } // namespace keyloom

@@ -24,9 +24,6 @@ public:
     // The device that "Ports/COMn" names for port n; empty when there is none.
     QString portDevice(int portNumber) const;
 
-    // Where the settings live, for messages.
-    QString location() const;
-
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
 };
 

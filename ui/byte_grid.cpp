@@ -1,20 +1,20 @@
-// The byte grid: the 256 cells, the refresh and the commit that join the views
-// with the image, and the two display modes.
-#include "form1.h"
+#include "byte_grid.h"
 
 #include <QStringEncoder>
+#include <QToolButton>
 
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
 #include "ui/grid_geometry.h"
-#include "ui/tab_control.h"
+#include "storage/utf8.h"
+#include "ui/pictures.h"
 #include "ui/widgets.h"
 
 namespace keyloom {
 
 namespace {
 
-const QString kStandIn = QString::fromUtf8(kAsciiStandIn.data(), qsizetype(kAsciiStandIn.size()));
+const QString kStandIn = FromUtf8(kAsciiStandIn);
 
 struct CellCommit {
     std::optional<std::uint8_t> byte; // nothing: keep the image's byte
@@ -40,12 +40,25 @@ CellCommit CommitAscii(const QString& text) {
 
 } // namespace
 
-void TForm1::BuildCells() {
-    QFont font = m_tabControl1->font();
+ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, SpdImage& image)
+    : QObject(page), m_page(page), m_image(image) {
+    auto* hex = MakePictureButton(toolPanel, "SpeedButtonHEX", {312, 24, 50, 60},
+                                  DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
+                                  tr("Show the bytes in hex"));
+    auto* ascii = MakePictureButton(
+        toolPanel, "SpeedButtonACSII", {364, 24, 50, 60},
+        DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
+        tr("Show the bytes as characters"));
+    connect(hex, &QToolButton::clicked, this, [this] { showHex(); });
+    connect(ascii, &QToolButton::clicked, this, [this] { showAscii(); });
+}
+
+void ByteGrid::buildCells() {
+    QFont font = m_page->font();
     font.setPointSize(10);
     QWidget* previous = nullptr;
     for (int i = 0; i < kGridBytes; ++i) {
-        auto* cell = new CellEdit(m_tabControl1);
+        auto* cell = new CellEdit(m_page);
         m_cells[std::size_t(i)] = cell;
         cell->setText(QStringLiteral("00"));
         cell->setEnabled(true);
@@ -56,61 +69,60 @@ void TForm1::BuildCells() {
         cell->setPalette(pal);
         cell->setGeometry(CellLeft(i), CellTop(i), kCellWidth, kCellHeight);
         cell->setObjectName(QStringLiteral("E%1").arg(i));
-        connect(cell, &CellEdit::userEdited, this, &TForm1::CellEdited);
+        connect(cell, &CellEdit::userEdited, this, &ByteGrid::onCellEdited);
         if (previous)
             QWidget::setTabOrder(previous, cell);
         previous = cell;
     }
 }
 
-void TForm1::CellEdited(CellEdit* cell) {
+void ByteGrid::onCellEdited(CellEdit* cell) {
     // Say at once that a text is no byte, rather than only when it is not committed.
     const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
     cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
 }
 
-void TForm1::ImageToViews() {
-    const bool hex = m_hexMode;
+void ByteGrid::refresh() {
     for (int i = 0; i < kGridBytes; ++i) {
         const std::uint8_t b = m_image[std::size_t(i)];
         CellEdit* cell = m_cells[std::size_t(i)];
-        if (hex) {
-            const std::string text = ByteToHex(b);
-            cell->showRefreshed(QLatin1String(text.data(), qsizetype(text.size())));
+        if (m_hexMode) {
+            cell->showRefreshed(FromUtf8(ByteToHex(b)));
         } else if (AsciiHasOwnCharacter(b) || b == 0) {
-            cell->showRefreshed(b == 0 ? QString() : QString(QLatin1Char(char(b))));
+            cell->showRefreshed(FromUtf8(AsciiDisplay(b)));
         } else {
-            cell->showRefreshed(kStandIn, QStringLiteral("0x") + QString::fromStdString(ByteToHex(b)));
+            // The stand-in does not say which byte it stands for; the tooltip does.
+            cell->showRefreshed(FromUtf8(AsciiDisplay(b)), QStringLiteral("0x") + FromUtf8(ByteToHex(b)));
         }
     }
-    ImageToLists();
 }
 
-void TForm1::ViewsToImage() {
-    if (m_tabControl1->currentIndex() == 1) {
-        const bool hex = m_hexMode;
-        for (int i = 0; i < kGridBytes; ++i) {
-            CellEdit* cell = m_cells[std::size_t(i)];
-            // Untouched cells keep their bytes: viewing never rewrites the image.
-            if (!cell->isEdited())
-                continue;
-            const CellCommit c = hex ? CommitHex(cell->text()) : CommitAscii(cell->text());
-            if (c.byte)
-                m_image[std::size_t(i)] = *c.byte;
-            cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
-        }
+void ByteGrid::commit() {
+    for (int i = 0; i < kGridBytes; ++i) {
+        CellEdit* cell = m_cells[std::size_t(i)];
+        // Untouched cells keep their bytes: viewing never rewrites the image.
+        if (!cell->isEdited())
+            continue;
+        const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
+        if (c.byte)
+            m_image[std::size_t(i)] = *c.byte;
+        cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
     }
-    ListsToImage();
 }
 
-void TForm1::SpeedButtonHEXClick() {
+void ByteGrid::setCellsVisible(bool visible) {
+    for (CellEdit* cell : m_cells)
+        cell->setVisible(visible);
+}
+
+void ByteGrid::showHex() {
     m_hexMode = true;
-    ImageToViews();
+    emit modeChanged();
 }
 
-void TForm1::SpeedButtonACSIIClick() {
+void ByteGrid::showAscii() {
     m_hexMode = false;
-    ImageToViews();
+    emit modeChanged();
 }
 
 } // namespace keyloom

@@ -2,7 +2,7 @@
 
 #include <QIcon>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
 
@@ -11,8 +11,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Keyloom"));
     keyloom::InstallFontSubstitutes();
     QApplication::setWindowIcon(QIcon(keyloom::DrawPanelPicture()));
-    keyloom::TForm1 form1;
-    form1.show();
-    QApplication::exec();
-    return 0;
+    keyloom::MainWindow window;
+    window.show();
+    return QApplication::exec();
 }

@@ -128,15 +128,26 @@ class RecordingObserver final : public TransferObserver {
 public:
     explicit RecordingObserver(Clock& clock) : m_clock(clock) {}
 
-    void status(const std::string& text) override { add("status:" + text); }
-    void handshakeCount(int count) override { add("handshake:" + std::to_string(count)); }
-    void readCount(int count) override { add("count:" + std::to_string(count)); }
-    void progress(int position) override { add("progress:" + std::to_string(position)); }
+    void phase(TransferPhase phase) override { add("phase:" + std::string(PhaseName(phase))); }
+    void handshake(int count) override { add("handshake:" + std::to_string(count)); }
+    void frameSent(int frame) override { add("frame:" + std::to_string(frame)); }
+    void bytesReceived(int count) override { add("received:" + std::to_string(count)); }
+
+    static const char* PhaseName(TransferPhase phase) {
+        switch (phase) {
+        case TransferPhase::Writing: return "writing";
+        case TransferPhase::Written: return "written";
+        case TransferPhase::Reading: return "reading";
+        case TransferPhase::Read: return "read";
+        case TransferPhase::Failed: return "failed";
+        }
+        return "?";
+    }
 
     std::vector<std::string> events;
     std::vector<std::int64_t> times;
 
-    // Events of one kind ("status", "progress", ...), values only.
+    // Events of one kind ("phase", "frame", ...), values only.
     std::vector<std::string> only(const std::string& kind) const {
         std::vector<std::string> out;
         for (const auto& e : events)

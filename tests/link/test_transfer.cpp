@@ -36,6 +36,12 @@ bool Contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
 
+// The count a failed read leaves on show: the last one reported, 0 before any.
+std::string LastCount(const RecordingObserver& observer) {
+    const auto counts = observer.only("received");
+    return counts.empty() ? std::string("0") : counts.back();
+}
+
 } // namespace
 
 // The whole write of a known image, byte by byte and microsecond by microsecond,
@@ -71,10 +77,10 @@ TEST_CASE(write_sends_every_byte_with_the_protocol_pauses) {
         CHECK(outcome.ok);
         CHECK_EQ(outcome.handshakeCount, 1);
         CHECK_EQ(outcome.framesSent, 32);
-        std::vector<std::string> events{"status:燒錄中 ...", "handshake:1"};
+        std::vector<std::string> events{"phase:writing", "handshake:1"};
         for (int j = 0; j < 32; ++j)
-            events.push_back("progress:" + std::to_string(4 * j));
-        events.push_back("status:燒錄成功");
+            events.push_back("frame:" + std::to_string(j));
+        events.push_back("phase:written");
         CHECK(observer.events == events);
         // The success text follows the last pause.
         CHECK_EQ(observer.times.back(), dataStart + 32 * (frameTime + 500 * kMs));
@@ -113,7 +119,7 @@ TEST_CASE(write_handshake_table) {
 
         const WriteOutcome outcome = RunWrite(line, clock, SpdImage{}, observer);
 
-        const auto statuses = observer.only("status");
+        const auto phases = observer.only("phase");
         if (outcome.ok != row.ok || outcome.handshakeCount != row.count)
             std::fprintf(stderr, "row: %s\n", row.name);
         CHECK_EQ(outcome.ok, row.ok);
@@ -124,13 +130,13 @@ TEST_CASE(write_handshake_table) {
             CHECK_EQ(line.discarded() - row.stale, row.discardedAfterHandshake);
             CHECK_EQ(line.unread(), std::size_t{0});
             CHECK_EQ(line.written().size(), std::size_t{17 + 32 * 17});
-            CHECK_EQ(statuses.back(), std::string("燒錄成功"));
+            CHECK_EQ(phases.back(), std::string("written"));
         } else {
             // Failed at the end of the handshake read: no data frame, counts and
             // bar left alone.
-            CHECK(statuses == (std::vector<std::string>{"燒錄中 ...", "燒錄失敗"}));
+            CHECK(phases == (std::vector<std::string>{"writing", "failed"}));
             CHECK(observer.only("handshake").empty());
-            CHECK(observer.only("progress").empty());
+            CHECK(observer.only("frame").empty());
             CHECK_EQ(line.written().size(), std::size_t{17});
             CHECK_EQ(outcome.framesSent, 0);
             CHECK_EQ(outcome.error.code, ETIMEDOUT);
@@ -181,9 +187,9 @@ TEST_CASE(write_stops_at_the_first_line_error) {
         CHECK_EQ(line.written().size(), row.written);
         CHECK_EQ(outcome.framesSent, row.framesSent);
         CHECK_EQ(clock.nowUs(), row.endsAt);
-        CHECK_EQ(observer.only("status").back(), std::string("燒錄失敗"));
-        CHECK(!Contains(observer.only("status"), "燒錄成功"));
-        CHECK_EQ(observer.only("progress").size(), static_cast<std::size_t>(row.framesSent));
+        CHECK_EQ(observer.only("phase").back(), std::string("failed"));
+        CHECK(!Contains(observer.only("phase"), "written"));
+        CHECK_EQ(observer.only("frame").size(), static_cast<std::size_t>(row.framesSent));
     }
 }
 
@@ -211,19 +217,18 @@ TEST_CASE(read_sends_a_paced_command_and_takes_a_prompt_answer) {
     const std::int64_t lastByte = 175 * kMs + 511 * kByteAt9600Us;
     CHECK(clock.nowUs() >= lastByte && clock.nowUs() <= lastByte + 40 * kMs);
 
-    // The bar waits at 5, follows the count while it grows, and ends past its maximum.
-    const auto counts = observer.only("count");
-    const auto bars = observer.only("progress");
+    // The count starts at 0 once the command is out (the window's bar waits there),
+    // grows as the bytes come, and ends at 512 just before the read is done. How
+    // the window shows these counts is tested with the window.
+    const auto counts = observer.only("received");
     CHECK_EQ(counts.front(), std::string("0"));
-    CHECK_EQ(bars.front(), std::string("5"));
+    CHECK_EQ(observer.times[1], 170 * kMs); // "0" follows the command's last pause
     CHECK(counts.size() > 5); // reported as the bytes came, not once at the end
-    for (std::size_t i = 1; i < bars.size(); ++i)
-        CHECK(std::stoi(bars[i - 1]) <= std::stoi(bars[i]));
-    for (std::size_t i = 0; i + 1 < bars.size(); ++i)
-        CHECK(std::stoi(bars[i]) <= kProgressMax);
-    const std::vector<std::string> tail(observer.events.end() - 3, observer.events.end());
-    CHECK(tail == (std::vector<std::string>{"status:讀取完成", "count:512", "progress:130"}));
-    CHECK_EQ(observer.only("status").front(), std::string("讀取中 ..."));
+    for (std::size_t i = 1; i < counts.size(); ++i)
+        CHECK(std::stoi(counts[i - 1]) < std::stoi(counts[i]));
+    const std::vector<std::string> tail(observer.events.end() - 2, observer.events.end());
+    CHECK(tail == (std::vector<std::string>{"received:512", "phase:read"}));
+    CHECK_EQ(observer.only("phase").front(), std::string("reading"));
 }
 
 // How the answer arrives decides the outcome. Only 512 bytes complete a read;
@@ -301,14 +306,14 @@ TEST_CASE(read_answer_table) {
         CHECK_EQ(line.discarded(), std::size_t{40});
         if (row.complete) {
             CHECK(std::equal(outcome.image.begin(), outcome.image.end(), answer.begin()));
-            CHECK_EQ(observer.only("status").back(), std::string("讀取完成"));
-            CHECK_EQ(observer.events.back(), std::string("progress:130"));
+            CHECK_EQ(observer.events.back(), std::string("phase:read"));
+            CHECK_EQ(observer.only("received").back(), std::string("512"));
         } else {
             CHECK(outcome.image == SpdImage{});
             CHECK_EQ(outcome.error.code, ETIMEDOUT);
-            CHECK_EQ(observer.only("status").back(), std::string("讀取失敗"));
-            CHECK_EQ(observer.events.back(), "count:" + std::to_string(outcome.count));
-            CHECK(!Contains(observer.only("status"), "讀取完成"));
+            CHECK_EQ(observer.events.back(), std::string("phase:failed"));
+            CHECK_EQ(LastCount(observer), std::to_string(outcome.count));
+            CHECK(!Contains(observer.only("phase"), "read"));
         }
         if (row.endsAfter > 0) {
             CHECK_EQ(outcome.count, row.count);
@@ -353,8 +358,8 @@ TEST_CASE(read_stops_when_the_line_fails) {
         CHECK(!outcome.complete);
         CHECK_EQ(outcome.error.code, row.code);
         CHECK(outcome.image == SpdImage{});
-        CHECK_EQ(observer.only("status").back(), std::string("讀取失敗"));
-        CHECK_EQ(observer.events.back(), "count:" + std::to_string(outcome.count));
+        CHECK_EQ(observer.events.back(), std::string("phase:failed"));
+        CHECK_EQ(LastCount(observer), std::to_string(outcome.count));
         if (row.lostAt >= 0) {
             CHECK(outcome.count > 200 && outcome.count <= 251);
             CHECK(clock.nowUs() <= row.lostAt + 40 * kMs);

@@ -12,7 +12,11 @@
 
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
-#include "ui/form2.h"
+#include "ui/overwrite_dialog.h"
+#include "ui/file_actions.h"
+#include "ui/byte_grid.h"
+#include "ui/port_selector.h"
+#include "ui/transfer_controller.h"
 #include "ui/tab_control.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -39,7 +43,7 @@ void Write(const QString& path, const QByteArray& bytes) {
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray ImageBytes(const TForm1& form) {
+QByteArray ImageBytes(const MainWindow& form) {
     return QByteArray(reinterpret_cast<const char*>(form.image().data()), 512);
 }
 
@@ -70,18 +74,18 @@ private slots:
     void overwriteDialogAsDesigned();
 
 private:
-    TForm1& form() { return *m_window->form; }
+    MainWindow& form() { return *m_window->form; }
     QString path(const QString& name) const { return m_files->path() + u'/' + name; }
     void answerDialogs(const QString& openPath, const QString& savePath) {
-        form().setFileDialogs({[openPath] { return openPath; }, [savePath] { return savePath; }});
+        form().fileActions().setFileDialogs({[openPath] { return openPath; }, [savePath] { return savePath; }});
     }
     // Answers the overwrite dialog once it is up.
     void answerForm2(Answer answer) {
         QTimer::singleShot(0, this, [this, answer] {
-            TForm2* dialog = form().form2();
+            OverwriteDialog* dialog = form().fileActions().overwriteDialog();
             QVERIFY(dialog->isVisible());
-            m_form2Label1 = dialog->label1()->text();
-            m_form2Label2 = dialog->label2()->text();
+            m_form2Label1 = dialog->fileNameLabel()->text();
+            m_form2Label2 = dialog->questionLabel()->text();
             if (answer == Answer::CloseBox)
                 dialog->close();
             else
@@ -93,11 +97,11 @@ private:
     }
     void load(const QString& p) {
         answerDialogs(p, {});
-        form().SpeedButtonOpenClick();
+        form().fileActions().onOpenClicked();
     }
     void save(const QString& p) {
         answerDialogs({}, p);
-        form().SpeedButtonSaveClick();
+        form().fileActions().onSaveClicked();
     }
 
     std::unique_ptr<TempConfig> m_config;
@@ -115,7 +119,7 @@ void FilesTest::init() {
     // An image that is not all zero, so "kept" and "replaced" differ.
     for (int i = 0; i < 512; ++i)
         form().image()[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
-    form().ImageToViews();
+    form().refreshViews();
 }
 
 void FilesTest::cleanup() {
@@ -139,16 +143,16 @@ void FilesTest::loadTakesTheFirst512Bytes() {
     const int taken = std::min(size, 512);
     QCOMPARE(ImageBytes(form()), content.left(taken) + before.mid(taken));
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - room.SPD"));
-    QCOMPARE(form().cell(0)->text(), QString::fromStdString(ByteToHex(form().image()[0])));
-    QCOMPARE(form().cell(255)->text(), QString::fromStdString(ByteToHex(form().image()[255])));
+    QCOMPARE(form().byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(form().image()[0])));
+    QCOMPARE(form().byteGrid().cell(255)->text(), QString::fromStdString(ByteToHex(form().image()[255])));
     QVERIFY(m_window->messages.isEmpty());
 }
 
 void FilesTest::cancelledDialogsChangeNothing() {
     const QByteArray before = ImageBytes(form());
     answerDialogs({}, {});
-    form().SpeedButtonOpenClick();
-    form().SpeedButtonSaveClick();
+    form().fileActions().onOpenClicked();
+    form().fileActions().onSaveClicked();
     QCOMPARE(ImageBytes(form()), before);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
     QCOMPARE(QDir(m_files->path()).entryList(QDir::Files).size(), 0);
@@ -171,7 +175,7 @@ void FilesTest::saveToANewNameWritesExactly512BytesAsNamed() {
 
 void FilesTest::uncommittedEditIsNotSaved() {
     const std::uint8_t before = form().image()[3];
-    CellEdit* cell = form().cell(3);
+    CellEdit* cell = form().byteGrid().cell(3);
     cell->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(cell, QStringLiteral("5A"));
     save(path(QStringLiteral("a.SPD")));
@@ -194,7 +198,7 @@ void FilesTest::existingFileIsReplacedOnlyWhenConfirmed() {
     save(target);
     QCOMPARE(m_form2Label1, QStringLiteral("old.SPD"));
     QCOMPARE(m_form2Label2, QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
-    QVERIFY(!form().form2()->isVisible());
+    QVERIFY(!form().fileActions().overwriteDialog()->isVisible());
     if (answer == Answer::Confirm) {
         QCOMPARE(Read(target), ImageBytes(form()));
         QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom - old.SPD"));
@@ -242,12 +246,12 @@ void FilesTest::loadFailureChangesNothing() {
         Write(path(name), Pattern(512, 1));
         QVERIFY(QFile::setPermissions(path(name), QFileDevice::WriteOwner));
     }
-    form().cell(0)->setText(QStringLiteral("7E")); // views must not be refreshed either
+    form().byteGrid().cell(0)->setText(QStringLiteral("7E")); // views must not be refreshed either
     const QByteArray before = ImageBytes(form());
     load(path(name));
     QCOMPARE(ImageBytes(form()), before);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
-    QCOMPARE(form().cell(0)->text(), QStringLiteral("7E"));
+    QCOMPARE(form().byteGrid().cell(0)->text(), QStringLiteral("7E"));
     QCOMPARE(m_window->messages.size(), 1);
     QVERIFY2(m_window->messages.first().contains(name), qPrintable(m_window->messages.first()));
     QVERIFY2(m_window->messages.first().contains(reasonPart), qPrintable(m_window->messages.first()));
@@ -317,7 +321,7 @@ void FilesTest::fullDiskKeepsTheOldFile() {
 }
 
 void FilesTest::overwriteDialogAsDesigned() {
-    TForm2* dialog = form().form2();
+    OverwriteDialog* dialog = form().fileActions().overwriteDialog();
     QVERIFY(!dialog->isVisible()); // created hidden with the main window
     QVERIFY(!dialog->windowTitle().isEmpty());
     const struct {

@@ -71,7 +71,7 @@ private slots:
     void dataPageTools();
 
 private:
-    TForm1& form() { return *m_window->form; }
+    MainWindow& form() { return *m_window->form; }
     CellEdit* cell(int i) { return m_window->child<CellEdit>(Cell(i)); }
     QComboBox* list(int n) { return m_window->child<QComboBox>(QStringLiteral("ComboBox%1").arg(n)); }
     void selectPage(int index) { m_window->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(index); }
@@ -164,7 +164,7 @@ void GridTest::typedByteIsCommittedByAHoverOverTheMargin() {
     TypeInto(cell(4), QStringLiteral("ff"));
     m_window->hover(QPoint(5, 400)); // the margin left of the page control
     QCOMPARE(int(form().image()[4]), 0xFF);
-    form().SpeedButtonHEXClick();
+    form().byteGrid().showHex();
     QCOMPARE(cell(4)->text(), QStringLiteral("FF"));
 }
 
@@ -235,7 +235,7 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
     QFETCH(int, listNumber);
     QFETCH(int, value);
     form().image()[std::size_t(offset)] = std::uint8_t(value);
-    form().ImageToViews();
+    form().refreshViews();
     QCOMPARE(list(listNumber)->currentIndex(), -1);
     QCOMPARE(list(listNumber)->currentText(), QString());
     QCOMPARE(int(form().image()[std::size_t(offset)]), value); // kept until the next commit
@@ -246,12 +246,12 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
 void GridTest::modeSwitchDiscardsUncommittedEdits() {
     selectPage(1);
     form().image()[9] = 0x41;
-    form().ImageToViews();
+    form().refreshViews();
     TypeInto(cell(9), QStringLiteral("12"));
-    form().SpeedButtonACSIIClick();
+    form().byteGrid().showAscii();
     QCOMPARE(cell(9)->text(), QStringLiteral("A"));
     TypeInto(cell(9), QStringLiteral("B"));
-    form().SpeedButtonHEXClick();
+    form().byteGrid().showHex();
     QCOMPARE(cell(9)->text(), QStringLiteral("41"));
     m_window->hoverMargin();
     QCOMPARE(int(form().image()[9]), 0x41);
@@ -264,7 +264,7 @@ void GridTest::asciiViewingLeavesTheBytesAlone() {
     image[1] = 0x01;
     image[2] = 0xA4;
     image[3] = 0x41;
-    form().SpeedButtonACSIIClick();
+    form().byteGrid().showAscii();
     QCOMPARE(cell(0)->text(), QStringLiteral("."));
     QCOMPARE(cell(1)->text(), QStringLiteral("\u25A1")); // a visible stand-in
     QCOMPARE(cell(1)->toolTip(), QStringLiteral("0x01"));
@@ -294,7 +294,7 @@ void GridTest::asciiTypedTextCommitsItsFirstBig5Byte() {
     QFETCH(int, byte);
     selectPage(1);
     form().image()[30] = 0x55;
-    form().SpeedButtonACSIIClick();
+    form().byteGrid().showAscii();
     CellEdit* c = cell(30);
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Delete);
@@ -316,7 +316,7 @@ void GridTest::invalidHexTextIsMarkedAndKeepsTheByte() {
     QFETCH(QString, typed);
     selectPage(1);
     form().image()[40] = 0x33;
-    form().ImageToViews();
+    form().refreshViews();
     CellEdit* c = cell(40);
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Delete);

@@ -157,8 +157,8 @@ void StartupTest::portPathFollowsTheSelection() {
     QFETCH(QString, device);
     Window w;
     w.pickPort(index);
-    QCOMPARE(w->portPath(), path);
-    QCOMPARE(w->portDevice(), device);
+    QCOMPARE(w->portSelector().path(), path);
+    QCOMPARE(w->portSelector().device(), device);
     if (index < 0)
         QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kFailed);
     else
@@ -173,8 +173,8 @@ void StartupTest::mappedPortOpensAndShowsItsDevice() {
     Window w;
     w.pickPort(6);
     QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kOpen);
-    QVERIFY(w->portOpened());
-    QCOMPARE(w->portDevice(), pty.path());
+    QVERIFY(w->portSelector().isOpen());
+    QCOMPARE(w->portSelector().device(), pty.path());
     QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->itemData(6, Qt::ToolTipRole).toString(),
              pty.path());
 }
@@ -211,7 +211,7 @@ void StartupTest::portThatCannotBeOpened() {
     Window w;
     w.pickPort(2);
     QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kFailed);
-    QVERIFY(!w->portOpened());
+    QVERIFY(!w->portSelector().isOpen());
     const QString tip = w.child<QLabel>(QStringLiteral("Label18"))->toolTip();
     QVERIFY2(tip.contains(hint), qPrintable(tip));
 }
@@ -222,11 +222,11 @@ void StartupTest::changingTheChoiceFreesTheOldPort() {
     m_config->mapPort(6, kMissing);
     Window w;
     w.pickPort(4);
-    QVERIFY(w->portOpened());
+    QVERIFY(w->portSelector().isOpen());
     SerialPort other;
     QVERIFY(!other.open(pty.path().toStdString()).ok());
     w.pickPort(5); // fails, but the old port is already free
-    QVERIFY(!w->portOpened());
+    QVERIFY(!w->portSelector().isOpen());
     QVERIFY(other.open(pty.path().toStdString()).ok());
 }
 
@@ -268,7 +268,7 @@ void StartupTest::storedChoice() {
     {
         Window w;
         QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->currentIndex(), selected);
-        QCOMPARE(w->portOpened(), opens);
+        QCOMPARE(w->portSelector().isOpen(), opens);
         QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), opens ? kOpen : kFailed);
         if (!stored.isValid() || stored.typeId() == QMetaType::QString)
             QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), 0); // stored at once

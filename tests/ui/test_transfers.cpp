@@ -46,14 +46,14 @@ private:
         m_config->set(QStringLiteral("ComPortIndex"), kPanelPort - 1);
         auto w = std::make_unique<Window>();
         w->show();
-        [&] { QVERIFY((*w)->portOpened()); }();
+        [&] { QVERIFY((*w)->portSelector().isOpen()); }();
         return w;
     }
     static QString Text(const Window& w, const char* label) {
         return w.child<QLabel>(QLatin1String(label))->text();
     }
     static bool WaitForEnd(const Window& w, int ms) {
-        return QTest::qWaitFor([&] { return !w->transferRunning(); }, ms);
+        return QTest::qWaitFor([&] { return !w->transfers().isRunning(); }, ms);
     }
 
     std::unique_ptr<TempConfig> m_config;
@@ -69,14 +69,14 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
         (*w)->image() = Pattern(3);
-        (*w)->ImageToViews();
+        (*w)->refreshViews();
         // A list edit, committed by the pointer over the margin: K4 = 布幕上.
         w->child<QComboBox>(QStringLiteral("ComboBox7"))->setCurrentIndex(1);
         w->hoverMargin();
         const SpdImage sent = (*w)->image();
         QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
         [&] {
-            QVERIFY((*w)->transferRunning());
+            QVERIFY((*w)->transfers().isRunning());
             // One transfer at a time, on the port it started on.
             for (const char* name : {"SpeedButton1", "SpeedButton2", "ComboBox1"})
                 QVERIFY2(!w->child(QLatin1String(name))->isEnabled(), name);
@@ -105,7 +105,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     QCOMPARE((*fresh)->image(), edited);
     QCOMPARE(fresh->child<QComboBox>(QStringLiteral("ComboBox7"))->currentText(),
              QStringLiteral("布幕上"));
-    QCOMPARE((*fresh)->cell(1)->text(), QString::fromStdString(ByteToHex(edited[1])));
+    QCOMPARE((*fresh)->byteGrid().cell(1)->text(), QString::fromStdString(ByteToHex(edited[1])));
 }
 
 void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
@@ -146,14 +146,14 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     (*w)->image() = Pattern(1);
-    (*w)->ImageToViews();
+    (*w)->refreshViews();
     const SpdImage before = (*w)->image();
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
     QCOMPARE(Text(*w, "Label6"), QStringLiteral("讀取失敗"));
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
-    QCOMPARE((*w)->cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
+    QCOMPARE((*w)->byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
 }
 
 QTEST_MAIN(TransfersTest)

@@ -19,7 +19,11 @@
 #include <QWindow>
 
 #include "tests/support/temp_config.h"
-#include "ui/form1.h"
+#include "ui/byte_grid.h"
+#include "ui/file_actions.h"
+#include "ui/main_window.h"
+#include "ui/port_selector.h"
+#include "ui/transfer_controller.h"
 
 namespace keyloom::test {
 
@@ -58,13 +62,13 @@ T* Child(const QWidget& parent, const QString& name) {
 // The window, built the way start-up builds it; messages for the user are kept.
 struct Window {
     QStringList messages;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     Window()
-        : form(std::make_unique<TForm1>(
+        : form(std::make_unique<MainWindow>(
               [this](const QString&, const QString& text) { messages << text; })) {}
 
-    TForm1* operator->() const { return form.get(); }
+    MainWindow* operator->() const { return form.get(); }
     template <class T = QWidget>
     T* child(const QString& name) const {
         return Child<T>(*form, name);

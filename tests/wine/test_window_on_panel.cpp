@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 using namespace keyloom;
 
@@ -29,8 +29,8 @@ T* Child(const QWidget& window, const char* name) {
 }
 
 // The window on the panel's COM port, picked in the port list as a user would.
-std::unique_ptr<TForm1> OpenWindow(int com) {
-    auto window = std::make_unique<TForm1>(
+std::unique_ptr<MainWindow> OpenWindow(int com) {
+    auto window = std::make_unique<MainWindow>(
         [](const QString& title, const QString& text) { qWarning() << title << text; });
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
@@ -42,7 +42,7 @@ std::unique_ptr<TForm1> OpenWindow(int com) {
 }
 
 // The status text once the transfer has ended (the buttons come back).
-QString Outcome(const TForm1& window, int ms) {
+QString Outcome(const MainWindow& window, int ms) {
     auto* write = Child<QPushButton>(window, "SpeedButton1");
     QTest::qWait(200);
     QTest::qWaitFor([&] { return write->isEnabled(); }, ms);
@@ -64,13 +64,13 @@ private slots:
         {
             auto window = OpenWindow(com);
             window->image() = sent;
-            window->ImageToViews();
+            window->refreshViews();
             QTest::mouseClick(Child<QPushButton>(*window, "SpeedButton1"), Qt::LeftButton);
             QCOMPARE(Outcome(*window, 30000), QStringLiteral("燒錄成功"));
         }
         auto reader = OpenWindow(com);
         reader->image() = SpdImage{};
-        reader->ImageToViews();
+        reader->refreshViews();
         QTest::mouseClick(Child<QPushButton>(*reader, "SpeedButton2"), Qt::LeftButton);
         QCOMPARE(Outcome(*reader, 30000), QStringLiteral("讀取完成"));
         QCOMPARE(Child<QLabel>(*reader, "Label86")->text(), QStringLiteral("512"));

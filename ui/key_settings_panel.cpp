@@ -1,22 +1,16 @@
-// The key settings panel: nine link-action lists, the baud list and the code
-// fields of the main page, and the lists' share in the refresh and the commit.
-#include "form1.h"
+#include "key_settings_panel.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "ui/tab_control.h"
+#include "storage/utf8.h"
 #include "ui/widgets.h"
 
 namespace keyloom {
 
 namespace {
-
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& geometry) {
     auto* edit = new QLineEdit(parent);
@@ -49,11 +43,12 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
 
 } // namespace
 
-void TForm1::BuildKeySettings() {
-    m_groupBox1 = new QGroupBox(QStringLiteral("Resoult of Module  Test"), m_tabControl1);
-    m_groupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    m_groupBox1->setGeometry(16, 32, 665, 393);
-    QWidget* g = m_groupBox1;
+KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image)
+    : QObject(page), m_image(image) {
+    m_group = new QGroupBox(QStringLiteral("Resoult of Module  Test"), page);
+    m_group->setObjectName(QStringLiteral("GroupBox1"));
+    m_group->setGeometry(16, 32, 665, 393);
+    QWidget* g = m_group;
 
     const struct {
         const char* name;
@@ -96,7 +91,7 @@ void TForm1::BuildKeySettings() {
         QComboBox* list = MakeList(g, QStringLiteral("ComboBox%1").arg(4 + k),
                                    {left, top + 24, 105, 21}, linkEntries);
         list->setFont(DesignFont(8));
-        m_linkLists[std::size_t(k)] = list;
+        m_actionLists[std::size_t(k)] = list;
         // The code fields are kept for the installer's notes only; nothing reads them.
         MakeEdit(g, keys[k].code1, {left, top + 52, 105, 21});
         MakeEdit(g, keys[k].code2, {left, top + 82, 105, 21});
@@ -111,25 +106,34 @@ void TForm1::BuildKeySettings() {
     for (int n = 13; n <= 26; ++n)
         order << g->findChild<QWidget*>(QStringLiteral("Edit%1").arg(n));
     order << g->findChild<QWidget*>(QStringLiteral("Edit12"));
-    for (QComboBox* list : m_linkLists)
+    for (QComboBox* list : m_actionLists)
         order << list;
     order << m_baudList;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
-void TForm1::ListsToImage() {
+QWidget* KeySettingsPanel::widget() const {
+    return m_group;
+}
+
+void KeySettingsPanel::selectFirstActions() {
+    for (QComboBox* list : m_actionLists)
+        list->setCurrentIndex(0);
+}
+
+void KeySettingsPanel::commit() {
     m_image[kBaudIndexOffset] = ListIndexToByte(m_baudList->currentIndex());
     for (int k = 0; k < kKeyCount; ++k)
         m_image[std::size_t(kLinkActionOffset + k)] =
-            ListIndexToByte(m_linkLists[std::size_t(k)]->currentIndex());
+            ListIndexToByte(m_actionLists[std::size_t(k)]->currentIndex());
 }
 
-void TForm1::ImageToLists() {
+void KeySettingsPanel::refresh() {
     m_baudList->setCurrentIndex(
         ByteToListIndex(m_image[kBaudIndexOffset], int(kBaudTexts.size())));
     for (int k = 0; k < kKeyCount; ++k)
-        m_linkLists[std::size_t(k)]->setCurrentIndex(ByteToListIndex(
+        m_actionLists[std::size_t(k)]->setCurrentIndex(ByteToListIndex(
             m_image[std::size_t(kLinkActionOffset + k)], int(kLinkActionTexts.size())));
 }
 

@@ -1,0 +1,97 @@
+// .SPD files from the data page: load, save, and the overwrite after the user
+// has confirmed it.
+#include "file_actions.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include "storage/spd_file.h"
+#include "storage/utf8.h"
+#include "ui/overwrite_dialog.h"
+#include "ui/pictures.h"
+#include "ui/widgets.h"
+
+namespace keyloom {
+
+FileActions::FileActions(QWidget* toolPanel, SpdImage& image)
+    : QObject(toolPanel), m_image(image), m_dialogParent(toolPanel->window()) {
+    m_openButton = MakePictureButton(
+        toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
+        DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
+        tr("Open an .SPD file"));
+    m_saveButton = MakePictureButton(
+        toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
+        DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
+        tr("Save the image to a file"));
+    connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
+    connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
+}
+
+void FileActions::createOverwriteDialog(QWidget* window) {
+    m_dialogParent = window;
+    m_overwriteDialog = new OverwriteDialog(window);
+}
+
+void FileActions::setOpenEnabled(bool enabled) {
+    m_openButton->setEnabled(enabled);
+}
+
+QString FileActions::askOpenPath() {
+    if (m_fileDialogs.open)
+        return m_fileDialogs.open();
+    return QFileDialog::getOpenFileName(m_dialogParent, tr("Open SPD file"), m_lastFolder,
+                                        QStringLiteral("*.SPD"));
+}
+
+QString FileActions::askSavePath() {
+    if (m_fileDialogs.save)
+        return m_fileDialogs.save();
+    // No filter and no default extension: the name is used as typed. The existence
+    // test and the dialog of our own take the place of the toolkit's prompt.
+    return QFileDialog::getSaveFileName(m_dialogParent, tr("Save SPD file"), m_lastFolder,
+                                        QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+void FileActions::onOpenClicked() {
+    const QString path = askOpenPath();
+    if (path.isEmpty())
+        return;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    const Result<int> loaded = LoadSpdFile(path, m_image);
+    if (!loaded) {
+        emit userMessage(tr("File not loaded"), FromUtf8(loaded.error().message));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    emit imageLoaded();
+}
+
+void FileActions::onSaveClicked() {
+    const QString path = askSavePath();
+    if (path.isEmpty())
+        return;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    m_savePath = path;
+    if (SpdPathTaken(path)) {
+        m_overwriteDialog->setOverwrite([this] { overwrite(); });
+        m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
+        return;
+    }
+    if (const Status saved = SaveSpdFile(path, m_image); !saved) {
+        emit userMessage(tr("File not saved"), FromUtf8(saved.error().message));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+}
+
+void FileActions::overwrite() {
+    if (const Status saved = SaveSpdFile(m_savePath, m_image); !saved) {
+        emit userMessage(tr("File not saved"), FromUtf8(saved.error().message) +
+                                                   tr("\n\nThe existing file was left as it was."));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Keyloom - ") + SpdFileName(m_savePath));
+}
+
+} // namespace keyloom

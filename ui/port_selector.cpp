@@ -1,0 +1,92 @@
+#include "port_selector.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "link/port_names.h"
+#include "storage/port_device.h"
+#include "storage/settings_store.h"
+#include "storage/utf8.h"
+#include "ui/widgets.h"
+
+namespace keyloom {
+
+namespace {
+const QString kPortOpen = QStringLiteral("COM Port 開啟中");
+const QString kPortFailed = QStringLiteral("COM Port 無法開啟");
+} // namespace
+
+PortSelector::PortSelector(QWidget* window) : QObject(window) {
+    MakeLabel(window, "Label1", QStringLiteral("Com Port"), {16, 17, 57, 13});
+    m_portList = new QComboBox(window);
+    m_portList->setObjectName(QStringLiteral("ComboBox1"));
+    m_portList->setGeometry(72, 14, 81, m_portList->sizeHint().height());
+    // Only the user's pick reopens the port; selecting the stored choice does not.
+    connect(m_portList, &QComboBox::activated, this, [this] { openChosenPort(); });
+    m_statusLabel = MakeLabel(window, "Label18", QString(), {171, 16, 142, 25});
+}
+
+void PortSelector::fillList() {
+    for (int n = 1; n <= kPortCount; ++n) {
+        m_portList->addItem(FromUtf8(PortItemText(n)));
+        m_portList->setItemData(n - 1, DeviceForPort(n), Qt::ToolTipRole);
+    }
+}
+
+void PortSelector::openChosenPort() {
+    const int n = PortNumberForIndex(m_portList->currentIndex());
+    // The old port is free for other programs before the new one is tried.
+    m_port.close();
+    m_path = FromUtf8(PortPath(n));
+    m_device = DeviceForPort(n);
+    openPort();
+}
+
+void PortSelector::openPort() {
+    const Status opened = m_port.open(m_device.toStdString());
+    m_opened = opened.ok();
+    m_statusLabel->setText(m_opened ? kPortOpen : kPortFailed);
+    if (m_opened) {
+        m_statusLabel->setToolTip(m_device);
+        return;
+    }
+    // The status text stays as designed; the tooltip says why and what to do.
+    QString why = FromUtf8(opened.error().message);
+    if (const QString advice = PortOpenAdvice(opened.error().code); !advice.isEmpty())
+        why += QStringLiteral("\n") + advice;
+    m_statusLabel->setToolTip(why);
+}
+
+void PortSelector::closePort() {
+    m_port.close();
+}
+
+void PortSelector::setListEnabled(bool enabled) {
+    m_portList->setEnabled(enabled);
+}
+
+void PortSelector::loadPortChoice() {
+    const std::optional<int> stored = SettingsStore().comPortIndex();
+    if (stored) {
+        // No range check: an index outside the list leaves nothing selected.
+        m_portList->setCurrentIndex(*stored);
+        return;
+    }
+    m_portList->setCurrentIndex(0);
+    savePortChoice();
+}
+
+void PortSelector::savePortChoice() {
+    const SettingsStore store;
+    const Status saved = store.setComPortIndex(m_portList->currentIndex());
+    if (saved || m_saveProblemTold)
+        return;
+    m_saveProblemTold = true;
+    emit userMessage(
+        tr("Port choice not stored"),
+        tr("Keyloom could not store the chosen port, so the next start will not "
+           "find it chosen again.\n\n%1\n\nCheck that this file or its folder can be written.")
+            .arg(FromUtf8(saved.error().message)));
+}
+
+} // namespace keyloom
