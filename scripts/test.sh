@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Keyloom and runs every test: the normal build,
+# the Release build as packagers make it (-O3, warnings not errors),
 # the AddressSanitizer + UndefinedBehaviorSanitizer build, and the Windows cross
 # build of the std-only layers with their tests under Wine, and the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --windows dpkg-dev file xvfb xauth xdotool
-for preset in default asan windows; do
+for preset in default release asan windows; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
