@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Keyloom needs to build, run and test, and only
 # those that are missing, so a machine that has them starts at once.
-# Usage: scripts/deps.sh [--windows] [extra-package ...]
+# Usage: scripts/deps.sh [--windows] [--fuzz] [extra-package ...]
 #   --windows  also the MinGW-w64 cross compiler and 64-bit Wine for the
 #              windows preset (no i386 architecture needed)
+#   --fuzz     also clang and its runtime libraries (libFuzzer, the sanitizers)
+#              for the fuzz preset
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev fonts-noto-cjk)
@@ -12,6 +14,10 @@ if [ "${1:-}" = "--windows" ]; then
     # wine64 alone: its loader runs 64-bit programs; the `wine` package would only
     # add launcher scripts that ask for the 32-bit half.
     packages+=(g++-mingw-w64-x86-64-posix wine64)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+    shift
+    packages+=(clang libclang-rt-dev)
 fi
 packages+=("$@")
 
