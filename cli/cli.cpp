@@ -184,6 +184,27 @@ int UsageError(Console& console, const QString& command, const QString& problem)
     return kExitUsage;
 }
 
+int CheckArgumentBytes(const QByteArrayList& raw, QTextStream& err) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QByteArray& bytes = raw[i];
+        if (QString::fromLocal8Bit(bytes).toLocal8Bit() == bytes)
+            continue;
+        QString shown;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            shown += b >= 0x20 && b < 0x7F ? QString(QLatin1Char(c))
+                                           : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+        }
+        err << "keyloom-cli: argument " << (i + 1) << " (\"" << shown
+            << "\") is not valid UTF-8. keyloom-cli takes names as UTF-8 and cannot use this "
+               "one byte for byte; it would name another file. Rename the file to a UTF-8 "
+               "name.\n";
+        err.flush();
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
 int Run(const QStringList& args, QTextStream& out, QTextStream& err, const RunOptions& options) {
     Console console{out, err, options.errIsTerminal};
     if (args.isEmpty()) {

@@ -95,6 +95,11 @@ Panel::Panel(PortChoice port, Console& console) : m_port(std::move(port)), m_con
 
 Panel::~Panel() = default;
 
+int Panel::failureExit() const {
+    const int signal = InterruptGuard::signalNumber();
+    return signal != 0 ? 128 + signal : kExitDevice;
+}
+
 bool Panel::open() {
     const Status opened = m_serial.open(m_port.device.toStdString());
     if (!opened) {
@@ -105,6 +110,7 @@ bool Panel::open() {
         m_console.error(PortOpenAdvice(opened.error().code));
         return false;
     }
+    m_interrupts = std::make_unique<InterruptGuard>();
     if (m_console.verbose) {
         m_log = std::make_unique<LoggingLine>(m_serial, m_clock, m_console.err);
         m_log->note(QStringLiteral("opened %1").arg(m_port.label()));
@@ -120,11 +126,24 @@ std::optional<SpdImage> Panel::read(const QString& what) {
     ReadOutcome outcome;
     {
         ConsoleObserver observer(TransferKind::Read, m_console, m_log.get());
-        outcome = RunRead(line(), m_clock, observer);
+        outcome = RunRead(line(), m_clock, observer, &InterruptGuard::stopFlag());
     }
+    if (outcome.staleBytes > 0)
+        m_console.note(QStringLiteral("Note: %1 bytes that arrived before the read command were "
+                                      "discarded; they were no answer to it.")
+                           .arg(outcome.staleBytes));
     if (outcome.complete)
         return outcome.image;
     const QString prefix = what.isEmpty() ? QString() : what + QStringLiteral(": ");
+    if (outcome.stopped) {
+        if (m_console.errIsTerminal)
+            m_console.err << '\n';
+        m_console.error(QStringLiteral("%1interrupted (%2): the read from %3 was stopped; the "
+                                       "panel was not changed.")
+                            .arg(prefix, QLatin1String(InterruptGuard::signalName()),
+                                 m_port.label()));
+        return std::nullopt;
+    }
     m_console.error(
         QStringLiteral("%1%2: %3 (%4 of %5 bytes from %6)")
             .arg(prefix, PhaseWords(TransferKind::Read, TransferPhase::Failed), FromUtf8(outcome.error.message))
@@ -139,10 +158,27 @@ bool Panel::write(const SpdImage& image) {
     WriteOutcome outcome;
     {
         ConsoleObserver observer(TransferKind::Write, m_console, m_log.get());
-        outcome = RunWrite(line(), m_clock, image, observer);
+        outcome = RunWrite(line(), m_clock, image, observer, &InterruptGuard::stopFlag());
     }
+    if (outcome.staleBytes > 0)
+        m_console.note(QStringLiteral("Note: %1 bytes that arrived before the write command were "
+                                      "discarded; they were no answer to it.")
+                           .arg(outcome.staleBytes));
     if (outcome.ok)
         return true;
+    if (outcome.stopped) {
+        // On a terminal the progress line ends here, so the message stands on a
+        // line of its own.
+        if (m_console.errIsTerminal)
+            m_console.err << '\n';
+        m_console.error(QStringLiteral("interrupted (%1): the write to %2 was stopped after %3 of "
+                                       "%4 data frames. The panel may now hold a half-written "
+                                       "image: write it again.")
+                            .arg(QLatin1String(InterruptGuard::signalName()), m_port.label())
+                            .arg(outcome.framesSent)
+                            .arg(kDataFrames));
+        return false;
+    }
     m_console.error(QStringLiteral("%1: %2 (%3)")
                         .arg(PhaseWords(TransferKind::Write, TransferPhase::Failed), FromUtf8(outcome.error.message),
                              m_port.label()));

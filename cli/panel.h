@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/logging_line.h"
 #include "cli/port_choice.h"
 #include "core/spd_image.h"
@@ -38,6 +39,10 @@ public:
 
     const PortChoice& port() const { return m_port; }
 
+    // The exit status after a failed read or write: 128 + the signal's number
+    // (130, 143) when SIGINT or SIGTERM stopped it, else kExitDevice.
+    int failureExit() const;
+
 private:
     SerialLine& line();
 
@@ -46,6 +51,8 @@ private:
     SerialPort m_serial;
     SteadyClock m_clock;
     std::unique_ptr<LoggingLine> m_log;
+    // Declared last: the signals stop transfers only while the port is ours.
+    std::unique_ptr<InterruptGuard> m_interrupts;
 };
 
 } // namespace keyloom::cli

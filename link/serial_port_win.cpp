@@ -13,6 +13,11 @@
 
 namespace keyloom {
 
+struct SerialPort::SavedSettings {
+    DCB dcb;
+    COMMTIMEOUTS timeouts;
+};
+
 namespace {
 
 HANDLE AsHandle(void* handle) {
@@ -83,6 +88,8 @@ constexpr DWORD kOutputQueueBytes = 16;
 
 } // namespace
 
+SerialPort::SerialPort() = default;
+
 SerialPort::~SerialPort() {
     close();
 }
@@ -103,6 +110,12 @@ Status SerialPort::open(const std::string& device) {
         CloseHandle(handle);
         return SystemError(device + ": " + what, code);
     };
+
+    // What the port was set to before us, to put back at close.
+    auto saved = std::make_unique<SavedSettings>();
+    saved->dcb.DCBlength = sizeof saved->dcb;
+    const bool haveSaved =
+        GetCommState(handle, &saved->dcb) && GetCommTimeouts(handle, &saved->timeouts);
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -146,6 +159,8 @@ Status SerialPort::open(const std::string& device) {
         return refuse("cannot set the time limits");
 
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    if (haveSaved)
+        m_saved = std::move(saved);
     m_handle = handle;
     m_device = device;
     return {};
@@ -153,6 +168,11 @@ Status SerialPort::open(const std::string& device) {
 
 void SerialPort::close() {
     if (m_handle) {
+        if (m_saved) {
+            SetCommState(AsHandle(m_handle), &m_saved->dcb);
+            SetCommTimeouts(AsHandle(m_handle), &m_saved->timeouts);
+            m_saved.reset();
+        }
         CloseHandle(AsHandle(m_handle));
         m_handle = nullptr;
     }

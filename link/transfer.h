@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,11 +33,23 @@ inline constexpr std::int64_t kReadCommandPauseUs = 10'000; // after each read c
 inline constexpr std::int64_t kReadQuietGapUs = 500'000;
 // A read gives up this long after it began, as ten 2.04 s polls after the command would.
 inline constexpr std::int64_t kReadDeadlineUs = 20'600'000;
+// Before a command the line must be quiet for one whole read (kReadTimeoutMs):
+// a tail of an earlier answer may still be on its way when a purge runs, and no
+// byte sent before a command may count as its answer. The same holds after a
+// read's 512th byte, so an over-long answer is drained, not left for the next
+// transfer. A line that does not go quiet within kSettleLimitUs (a babbling
+// device, the wrong port) fails the transfer before anything is sent.
+inline constexpr std::int64_t kSettleQuietUs = SerialLine::kReadTimeoutMs * 1000;
+inline constexpr std::int64_t kSettleLimitUs = 5'000'000;
+// The longest the engine goes without looking at its stop flag (besides a
+// single byte write that the line holds up to kWriteTimeoutMs).
+inline constexpr std::int64_t kStopCheckUs = 20'000;
 
 // The shortest a transfer can take on an ideal line, for benchmarks.
 inline constexpr std::int64_t kWriteFloorUs =
-    kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
-inline constexpr std::int64_t kReadCommandFloorUs = kFrameLength * kReadCommandPauseUs;
+    kSettleQuietUs + kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
+inline constexpr std::int64_t kReadCommandFloorUs =
+    kSettleQuietUs + kFrameLength * kReadCommandPauseUs;
 
 using Frame = std::array<std::uint8_t, kFrameLength>;
 
@@ -72,8 +85,17 @@ public:
     virtual void bytesReceived(int count) { (void)count; }
 };
 
+// Asks a running transfer to stop: set from another thread (the window's stop
+// button) or a signal handler (keyloom-cli on SIGINT/SIGTERM); the engine looks
+// at it before every byte and at least every kStopCheckUs of a pause or a read,
+// and then ends as a failure with `stopped` set.
+using StopFlag = std::atomic<bool>;
+static_assert(StopFlag::is_always_lock_free, "set from a signal handler");
+
 struct WriteOutcome {
     bool ok = false;
+    bool stopped = false;   // ended by the stop flag
+    int staleBytes = 0;     // drained before the command: sent before it, not an answer
     int handshakeCount = 0; // reply bytes taken, at most kHandshakeLimit
     int framesSent = 0;     // data frames handed to the line completely
     Error error;            // why it failed, when it did
@@ -81,22 +103,28 @@ struct WriteOutcome {
 
 struct ReadOutcome {
     bool complete = false; // all 512 bytes arrived; only then is `image` valid
+    bool stopped = false;  // ended by the stop flag
     int count = 0;         // bytes received, at most 512
+    int staleBytes = 0;    // drained before the command: sent before it, not an answer
+    int surplusBytes = 0;  // drained after byte 512: the answer was too long
     SpdImage image{};      // the answer when complete, all zero otherwise
     Error error;
 };
 
-// Write `image` (a copy taken at the click) to the panel. Purge, command frame,
-// handshake, purge, 32 paced data frames. Any line error (a byte not taken, a
-// lost device) ends the write at once with TransferPhase::Failed; Written means
-// every byte was handed to the line.
+// Write `image` (a copy taken at the click) to the panel. Purge and wait for a
+// quiet line, command frame, handshake, purge, 32 paced data frames. Any line
+// error (a byte not taken, a lost device) or a stop ends the write at once with
+// TransferPhase::Failed; Written means every byte was handed to the line.
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
-                      TransferObserver& observer);
+                      TransferObserver& observer, const StopFlag* stop = nullptr);
 
-// Read the panel's 512 bytes. Purge, paced command frame, then bytes as they come
-// until 512 are in, the answer has gone quiet for kReadQuietGapUs, or
-// kReadDeadlineUs has passed. Bytes beyond 512 stay in the driver. Only a
-// complete answer gives TransferPhase::Read; anything less is Failed.
-ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer);
+// Read the panel's 512 bytes. Purge and wait for a quiet line, paced command
+// frame, then bytes as they come until 512 are in, the answer has gone quiet for
+// kReadQuietGapUs, or kReadDeadlineUs has passed; then the line is drained until
+// quiet. Only exactly 512 bytes give TransferPhase::Read; fewer, more (an
+// over-long answer: which 512 of them are the image cannot be told), a line
+// error or a stop are Failed.
+ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
+                    const StopFlag* stop = nullptr);
 
 } // namespace keyloom

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Keyloom needs to build, run and test, and only
 # those that are missing, so a machine that has them starts at once.
-# Usage: scripts/deps.sh [--windows] [extra-package ...]
+# Usage: scripts/deps.sh [--windows] [--fuzz] [extra-package ...]
 #   --windows  also the MinGW-w64 cross compiler, 64-bit Wine and NSIS for the
 #              windows preset (no i386 architecture needed)
+#   --fuzz     also clang and its runtime libraries (libFuzzer, the sanitizers)
+#              for the fuzz preset
 set -euo pipefail
 
 packages=(cmake ninja-build g++ qt6-base-dev fonts-noto-cjk)
@@ -14,6 +16,10 @@ if [ "${1:-}" = "--windows" ]; then
     # dpkg-dev unpacks Qt's source package, nsis makes the installer, unzip and
     # bc serve the test of the packaged programs.
     packages+=(g++-mingw-w64-x86-64-posix wine64 dpkg-dev nsis unzip bc)
+fi
+if [ "${1:-}" = "--fuzz" ]; then
+    shift
+    packages+=(clang libclang-rt-dev)
 fi
 packages+=("$@")
 

@@ -18,6 +18,7 @@
 #include "ui/port_selector.h"
 #include "ui/transfer_controller.h"
 #include "ui/tab_control.h"
+#include "tests/support/special_files.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -72,6 +73,9 @@ private slots:
     void saveFailureKeepsTheOldFile();
     void fullDiskKeepsTheOldFile();
     void overwriteDialogAsDesigned();
+    void saveReplacesOnlyRegularFiles_data();
+    void saveReplacesOnlyRegularFiles();
+    void saveLongAndNonUtf8Names();
 
 private:
     MainWindow& form() { return *m_window->form; }
@@ -347,6 +351,53 @@ void FilesTest::overwriteDialogAsDesigned() {
     answerForm2(Answer::Abandon);
     save(path(QString(80, u'n') + QStringLiteral(".SPD")));
     QCOMPARE(Child(*dialog, QStringLiteral("Label1"))->width(), 209);
+}
+
+// The window's save goes through storage: a FIFO, socket, device or a link to
+// one (or to nothing) is refused after the overwrite question, with a message,
+// and left as it was; the title does not change.
+void FilesTest::saveReplacesOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << "fifo" << "named pipe";
+    QTest::newRow("socket") << "socket" << "socket";
+    QTest::newRow("device") << "device" << "device";
+    QTest::newRow("link to a fifo") << "link to fifo" << "named pipe";
+    QTest::newRow("link to nothing") << "dangling link" << "does not exist";
+}
+
+void FilesTest::saveReplacesOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString target = path(QStringLiteral("target.SPD"));
+    if (!MakeSpecial(kind, target))
+        QSKIP("cannot make this kind of file here (a device node needs root)");
+    const QString before = Identity(target);
+    answerForm2(Answer::Confirm);
+    save(target);
+    QCOMPARE(Identity(target), before);
+    QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
+    QCOMPARE(m_window->messages.size(), 1);
+    QVERIFY2(m_window->messages.first().contains(reason), qPrintable(m_window->messages.first()));
+}
+
+// A 255-byte name saves (QSaveFile's own temporary would not fit beside it); a
+// name that came through as U+FFFD (not UTF-8) is refused, and no file of the
+// mangled name appears.
+void FilesTest::saveLongAndNonUtf8Names() {
+    const QString name = QString(251, u'n') + QStringLiteral(".SPD");
+    save(path(name));
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
+    QCOMPARE(Read(path(name)), ImageBytes(form()));
+    QVERIFY(m_window->messages.isEmpty());
+
+    const QString mangled = QString::fromLocal8Bit(QFile::encodeName(path({})) + "caf\xE9.SPD");
+    save(mangled);
+    QCOMPARE(m_window->messages.size(), 1);
+    QVERIFY2(m_window->messages.first().contains(QStringLiteral("not UTF-8")),
+             qPrintable(m_window->messages.first()));
+    QVERIFY(!QFile::exists(mangled));
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
 }
 
 QTEST_MAIN(FilesTest)
