@@ -81,7 +81,9 @@ if [ ! -e "$build/build.ninja" ]; then
         -DFEATURE_network=OFF -DFEATURE_sql=OFF -DFEATURE_printsupport=OFF
         -DFEATURE_opengl=OFF -DFEATURE_dynamicgl=OFF -DFEATURE_dbus=OFF
         -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF
-        -DFEATURE_direct2d=OFF
+        # Direct2D is off, and Qt 6.4.2 builds the DirectWrite 3 font database
+        # only with it while the windows plugin still asks for it.
+        -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
         # Debian's tarball leaves out wintab, which tablet events need.
         -DFEATURE_tabletevent=OFF
         # The bundled copies, never the host's Linux libraries.
@@ -124,8 +126,10 @@ echo "   built in $(($(date +%s) - start)) s"
 rm -rf "$prefix"
 cmake --install "$build" >"$work/install.log" 2>&1 ||
     { tail -n 40 "$work/install.log" >&2; exit 1; }
-# What Keyloom does not ship or link: keep the cache small.
+# What Keyloom does not ship or link: keep the cache small. The DLLs go into
+# the packages as they are here, so they are stripped here.
 rm -rf "$prefix/doc" "$prefix/mkspecs/features/data/testserver"
+find "$prefix/bin" "$prefix/plugins" -name '*.dll' -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 touch "$prefix/.complete"
 # The source and objects are not needed again.
 rm -rf "$work"
