@@ -1,7 +1,14 @@
 #include "byte_grid.h"
 
+#include <optional>
+
 #include <QStringEncoder>
 #include <QToolButton>
+
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+constexpr UINT kBig5CodePage = 950;
+#endif
 
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
@@ -27,15 +34,41 @@ CellCommit CommitHex(const QString& text) {
     return {std::nullopt, QObject::tr("Not a byte: type one or two hex digits (0-9, A-F).")};
 }
 
+// `text` in Big5, or nothing when a character has no Big5 code.
+std::optional<QByteArray> EncodeBig5(const QString& text) {
+    if (text.isEmpty())
+        return QByteArray();
+#ifdef Q_OS_WIN
+    // Qt for Windows has no ICU and so no Big5 codec; Windows' code page 950 is
+    // Big5 (with Microsoft's few additions).
+    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
+    const int length = int(text.size());
+    BOOL unmappable = FALSE;
+    const int size = WideCharToMultiByte(kBig5CodePage, WC_NO_BEST_FIT_CHARS, wide, length,
+                                         nullptr, 0, nullptr, &unmappable);
+    if (size <= 0 || unmappable)
+        return std::nullopt;
+    QByteArray bytes(size, '\0');
+    WideCharToMultiByte(kBig5CodePage, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size,
+                        nullptr, nullptr);
+    return bytes;
+#else
+    QStringEncoder big5("Big5");
+    const QByteArray bytes = big5.encode(text);
+    if (big5.hasError() || !big5.isValid())
+        return std::nullopt;
+    return bytes;
+#endif
+}
+
 CellCommit CommitAscii(const QString& text) {
     // The stand-in only says "no character of its own": the byte stays as it is.
     if (text == kStandIn)
         return {};
-    QStringEncoder big5("Big5");
-    const QByteArray bytes = big5.encode(text);
-    if (big5.hasError() || !big5.isValid())
+    const std::optional<QByteArray> bytes = EncodeBig5(text);
+    if (!bytes)
         return {std::nullopt, QObject::tr("This character has no Big5 code.")};
-    return {AsciiCommit(std::string_view(bytes.constData(), std::size_t(bytes.size()))), {}};
+    return {AsciiCommit(std::string_view(bytes->constData(), std::size_t(bytes->size()))), {}};
 }
 
 } // namespace

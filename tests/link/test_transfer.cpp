@@ -229,7 +229,7 @@ TEST_CASE(read_sends_a_paced_command_and_takes_a_prompt_answer) {
     // the window shows these counts is tested with the window.
     const auto counts = observer.only("received");
     CHECK_EQ(counts.front(), std::string("0"));
-    CHECK_EQ(observer.times[1], 170 * kMs); // "0" follows the command's last pause
+    CHECK_EQ(observer.times[1], kT0 + 170 * kMs); // "0" follows the command's last pause
     CHECK(counts.size() > 5); // reported as the bytes came, not once at the end
     for (std::size_t i = 1; i < counts.size(); ++i)
         CHECK(std::stoi(counts[i - 1]) < std::stoi(counts[i]));

@@ -45,7 +45,8 @@ std::unique_ptr<MainWindow> OpenWindow(int com) {
 QString Outcome(const MainWindow& window, int ms) {
     auto* write = Child<QPushButton>(window, "SpeedButton1");
     QTest::qWait(200);
-    QTest::qWaitFor([&] { return write->isEnabled(); }, ms);
+    if (!QTest::qWaitFor([&] { return write->isEnabled(); }, ms))
+        return QStringLiteral("(still running after %1 ms)").arg(ms);
     return Child<QLabel>(window, "Label6")->text();
 }
 
