@@ -8,28 +8,43 @@ namespace keyloom {
 
 namespace {
 
+bool Stopped(const StopFlag* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+const Error kStoppedError{ECANCELED, "stopped"};
+
 // Keeps pauses on an absolute schedule. Time spent working (writes, reads) moves
 // the schedule on, so every pause is whole after the work before it; only the
 // lateness of waking up is not carried over, so oversleeping does not add up
 // over 33 pauses. A late wake-up shortens the next pause by at most
-// kMaxCatchUpUs, so the panel never sees a pause noticeably short.
+// kMaxCatchUpUs, so the panel never sees a pause noticeably short. A pause is
+// slept in slices of kStopCheckUs so a stop is seen within one.
 class Pacer {
 public:
-    explicit Pacer(Clock& clock) : m_clock(clock), m_due(clock.nowUs()), m_woke(m_due) {}
+    Pacer(Clock& clock, const StopFlag* stop)
+        : m_clock(clock), m_stop(stop), m_due(clock.nowUs()), m_woke(m_due) {}
 
-    void pause(std::int64_t us) {
-        const std::int64_t now = m_clock.nowUs();
+    // False when stopped during the pause.
+    bool pause(std::int64_t us) {
+        std::int64_t now = m_clock.nowUs();
         m_due += (now - m_woke) + us;
         m_due = std::max(m_due, now + us - kMaxCatchUpUs);
-        if (m_due > now)
-            m_clock.sleepUs(m_due - now);
-        m_woke = m_clock.nowUs();
+        while (m_due > now) {
+            if (Stopped(m_stop))
+                return false;
+            m_clock.sleepUs(std::min(m_due - now, kStopCheckUs));
+            now = m_clock.nowUs();
+        }
+        m_woke = now;
+        return !Stopped(m_stop);
     }
 
 private:
     static constexpr std::int64_t kMaxCatchUpUs = 1'000;
 
     Clock& m_clock;
+    const StopFlag* m_stop;
     std::int64_t m_due;  // when the last pause was due to end
     std::int64_t m_woke; // when it really ended
 };
@@ -56,9 +71,10 @@ Frame DataFrame(const SpdImage& image, int block) {
 }
 
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
-                      TransferObserver& observer) {
+                      TransferObserver& observer, const StopFlag* stop) {
     WriteOutcome outcome;
     const auto fail = [&](Error error) {
+        outcome.stopped = error.code == ECANCELED;
         outcome.error = std::move(error);
         observer.phase(TransferPhase::Failed);
         return outcome;
@@ -68,12 +84,15 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
         return fail(Context("discarding input", purged.error()));
     observer.phase(TransferPhase::Writing);
 
-    Pacer pacer(clock);
+    Pacer pacer(clock, stop);
     for (const std::uint8_t byte : CommandFrame(kWriteCommand)) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
         if (auto written = line.writeByte(byte); !written)
             return fail(Context("write command", written.error()));
     }
-    pacer.pause(kHandshakePauseUs);
+    if (!pacer.pause(kHandshakePauseUs))
+        return fail(kStoppedError);
 
     std::array<std::uint8_t, kHandshakeLimit> reply{};
     const auto replied = line.read(reply.data(), reply.size());
@@ -91,6 +110,8 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     for (int block = 0; block < kDataFrames; ++block) {
         const Frame frame = DataFrame(image, block);
         for (int i = 0; i < kFrameLength; ++i) {
+            if (Stopped(stop))
+                return fail(kStoppedError);
             if (auto written = line.writeByte(frame[i]); !written)
                 return fail(
                     Context("data frame " + std::to_string(block) + ", byte " + std::to_string(i),
@@ -98,7 +119,8 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
         }
         outcome.framesSent = block + 1;
         observer.frameSent(block);
-        pacer.pause(kFramePauseUs);
+        if (!pacer.pause(kFramePauseUs))
+            return fail(kStoppedError);
     }
 
     outcome.ok = true;
@@ -106,10 +128,12 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     return outcome;
 }
 
-ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) {
+ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
+                    const StopFlag* stop) {
     ReadOutcome outcome;
     const std::int64_t deadline = clock.nowUs() + kReadDeadlineUs;
     const auto fail = [&](Error error) {
+        outcome.stopped = error.code == ECANCELED;
         outcome.error = std::move(error);
         observer.phase(TransferPhase::Failed);
         return outcome;
@@ -119,11 +143,14 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
         return fail(Context("discarding input", purged.error()));
     observer.phase(TransferPhase::Reading);
 
-    Pacer pacer(clock);
+    Pacer pacer(clock, stop);
     for (const std::uint8_t byte : CommandFrame(kReadCommand)) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
         if (auto written = line.writeByte(byte); !written)
             return fail(Context("read command", written.error()));
-        pacer.pause(kReadCommandPauseUs);
+        if (!pacer.pause(kReadCommandPauseUs))
+            return fail(kStoppedError);
     }
     observer.bytesReceived(0);
 
@@ -133,6 +160,9 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
     std::size_t got = 0;
     std::int64_t lastByteAt = 0;
     while (got < buffer.size()) {
+        // Each read returns within kReadTimeoutMs, well inside kStopCheckUs * 2.
+        if (Stopped(stop))
+            return fail(kStoppedError);
         const std::int64_t now = clock.nowUs();
         if (now >= deadline)
             break;

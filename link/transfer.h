@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,9 @@ inline constexpr std::int64_t kReadCommandPauseUs = 10'000; // after each read c
 inline constexpr std::int64_t kReadQuietGapUs = 500'000;
 // A read gives up this long after it began, as ten 2.04 s polls after the command would.
 inline constexpr std::int64_t kReadDeadlineUs = 20'600'000;
+// The longest the engine goes without looking at its stop flag (besides a
+// single byte write that the line holds up to kWriteTimeoutMs).
+inline constexpr std::int64_t kStopCheckUs = 20'000;
 
 // The shortest a transfer can take on an ideal line, for benchmarks.
 inline constexpr std::int64_t kWriteFloorUs =
@@ -55,8 +59,7 @@ enum class TransferKind { Write, Read };
 // What a transfer reports while it runs: what happened, never how to show it.
 // Called on the thread that runs the transfer; the window and keyloom-cli each
 // turn the events into their own words and progress (the window through queued
-// signals). This is also the engine's one way back to whoever started it, so a
-// stop request belongs here when the engine learns to stop.
+// signals).
 class TransferObserver {
 public:
     virtual ~TransferObserver() = default;
@@ -72,8 +75,16 @@ public:
     virtual void bytesReceived(int count) { (void)count; }
 };
 
+// Asks a running transfer to stop: set from another thread (the window's stop)
+// or a signal handler; the engine looks at it before every byte and at least
+// every kStopCheckUs of a pause or a read, and then ends as a failure with
+// `stopped` set.
+using StopFlag = std::atomic<bool>;
+static_assert(StopFlag::is_always_lock_free, "set from a signal handler");
+
 struct WriteOutcome {
     bool ok = false;
+    bool stopped = false;   // ended by the stop flag
     int handshakeCount = 0; // reply bytes taken, at most kHandshakeLimit
     int framesSent = 0;     // data frames handed to the line completely
     Error error;            // why it failed, when it did
@@ -81,6 +92,7 @@ struct WriteOutcome {
 
 struct ReadOutcome {
     bool complete = false; // all 512 bytes arrived; only then is `image` valid
+    bool stopped = false;  // ended by the stop flag
     int count = 0;         // bytes received, at most 512
     SpdImage image{};      // the answer when complete, all zero otherwise
     Error error;
@@ -88,15 +100,16 @@ struct ReadOutcome {
 
 // Write `image` (a copy taken at the click) to the panel. Purge, command frame,
 // handshake, purge, 32 paced data frames. Any line error (a byte not taken, a
-// lost device) ends the write at once with TransferPhase::Failed; Written means
-// every byte was handed to the line.
+// lost device) or a stop ends the write at once with TransferPhase::Failed;
+// Written means every byte was handed to the line.
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
-                      TransferObserver& observer);
+                      TransferObserver& observer, const StopFlag* stop = nullptr);
 
 // Read the panel's 512 bytes. Purge, paced command frame, then bytes as they come
 // until 512 are in, the answer has gone quiet for kReadQuietGapUs, or
 // kReadDeadlineUs has passed. Bytes beyond 512 stay in the driver. Only a
-// complete answer gives TransferPhase::Read; anything less is Failed.
-ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer);
+// complete answer gives TransferPhase::Read; anything less, or a stop, is Failed.
+ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
+                    const StopFlag* stop = nullptr);
 
 } // namespace keyloom
