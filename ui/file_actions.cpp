@@ -16,14 +16,14 @@ namespace keyloom {
 
 FileActions::FileActions(QWidget* toolPanel, SpdImage& image)
     : QObject(toolPanel), m_image(image), m_dialogParent(toolPanel->window()) {
-    m_openButton = MakePictureButton(
-        toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
-        tr("Open an .SPD file"));
-    m_saveButton = MakePictureButton(
-        toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
-        tr("Save the image to a file"));
+    m_openButton =
+        MakePictureButton(toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
+                          tr("Open an .SPD file"));
+    m_saveButton =
+        MakePictureButton(toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
+                          tr("Save the image to a file"));
     connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
     connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
 }
@@ -73,6 +73,7 @@ void FileActions::onSaveClicked() {
         return;
     m_lastFolder = QFileInfo(path).absolutePath();
     m_savePath = path;
+    emit imageWanted();
     if (SpdPathTaken(path)) {
         m_overwriteDialog->setOverwrite([this] { overwrite(); });
         m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
@@ -83,15 +84,18 @@ void FileActions::onSaveClicked() {
         return;
     }
     emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    emit imageSaved();
 }
 
 void FileActions::overwrite() {
+    emit imageWanted();
     if (const Status saved = SaveSpdFile(m_savePath, m_image); !saved) {
         emit userMessage(tr("File not saved"), FromUtf8(saved.error().message) +
                                                    tr("\n\nThe existing file was left as it was."));
         return;
     }
     emit titleChanged(QStringLiteral("Keyloom - ") + SpdFileName(m_savePath));
+    emit imageSaved();
 }
 
 } // namespace keyloom

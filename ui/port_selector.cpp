@@ -12,13 +12,28 @@
 namespace keyloom {
 
 namespace {
+
+// The port list reads its items afresh each time it opens, so an adapter
+// plugged in or a settings entry edited since start shows without a restart.
+class PortList final : public QComboBox {
+public:
+    PortList(QWidget* parent, PortSelector* selector) : QComboBox(parent), m_selector(selector) {}
+    void showPopup() override {
+        m_selector->updateItems();
+        QComboBox::showPopup();
+    }
+
+private:
+    PortSelector* m_selector;
+};
+
 const QString kPortOpen = QStringLiteral("COM Port 開啟中");
 const QString kPortFailed = QStringLiteral("COM Port 無法開啟");
 } // namespace
 
 PortSelector::PortSelector(QWidget* window) : QObject(window) {
     MakeLabel(window, "Label1", QStringLiteral("Com Port"), {16, 17, 57, 13});
-    m_portList = new QComboBox(window);
+    m_portList = new PortList(window, this);
     m_portList->setObjectName(QStringLiteral("ComboBox1"));
     m_portList->setGeometry(72, 14, 81, m_portList->sizeHint().height());
     // Only the user's pick reopens the port; selecting the stored choice does not.
@@ -27,9 +42,28 @@ PortSelector::PortSelector(QWidget* window) : QObject(window) {
 }
 
 void PortSelector::fillList() {
-    for (int n = 1; n <= kPortCount; ++n) {
+    for (int n = 1; n <= kPortCount; ++n)
         m_portList->addItem(FromUtf8(PortItemText(n)));
-        m_portList->setItemData(n - 1, DeviceForPort(n), Qt::ToolTipRole);
+    updateItems();
+}
+
+void PortSelector::updateItems() {
+    QFont present = m_portList->font();
+    present.setBold(true);
+    for (int n = 1; n <= kPortCount && n <= m_portList->count(); ++n) {
+        const QString device = DeviceForPort(n);
+        const bool exists = DeviceExists(device);
+        QString tip = device;
+        if (exists) {
+            if (const QString adapter = DescribeAdapter(device); !adapter.isEmpty())
+                tip += QLatin1Char('\n') + adapter;
+        } else {
+#ifdef Q_OS_LINUX
+            tip += QLatin1Char('\n') + tr("(no such device now)");
+#endif
+        }
+        m_portList->setItemData(n - 1, tip, Qt::ToolTipRole);
+        m_portList->setItemData(n - 1, exists ? QVariant(present) : QVariant(), Qt::FontRole);
     }
 }
 
@@ -59,6 +93,15 @@ void PortSelector::openPort() {
 
 void PortSelector::closePort() {
     m_port.close();
+}
+
+void PortSelector::markLost(const QString& why) {
+    m_port.close();
+    m_opened = false;
+    m_statusLabel->setText(kPortFailed);
+    m_statusLabel->setToolTip(
+        why + QLatin1Char('\n') +
+        tr("Plug the adapter in again and pick the port in the list to open it anew."));
 }
 
 void PortSelector::setListEnabled(bool enabled) {
