@@ -60,6 +60,10 @@ QString SettingsStore::portDevice(int portNumber) const {
     return settings->value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
 }
 
+QString SettingsStore::location() const {
+    return Open()->fileName();
+}
+
 bool SettingsStore::verifyWrites() const {
     const auto settings = Open();
     const QVariant value = settings->value(QLatin1String(kVerifyWritesKey));

@@ -28,6 +28,9 @@ public:
     // ("VerifyWrites"): true unless the settings say false (false, 0, no, off).
     bool verifyWrites() const;
 
+    // Where the settings are kept: the config file, or the registry key.
+    QString location() const;
+
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
 };

@@ -1,5 +1,7 @@
 #include "port_selector.h"
 
+#include <cerrno>
+
 #include <QComboBox>
 #include <QLabel>
 
@@ -12,6 +14,39 @@
 namespace keyloom {
 
 namespace {
+
+// Why a port did not open and what to do, in the window's words.
+QString OpenProblem(const QString& device, int code) {
+    switch (code) {
+    case EACCES:
+    case EPERM:
+#ifdef Q_OS_LINUX
+        return PortSelector::tr("You have no permission to use %1. Join the dialout group (sudo "
+                                "adduser $USER dialout), then log out and in again.")
+            .arg(device);
+#else
+        return PortSelector::tr("You have no permission to use %1.").arg(device);
+#endif
+    case EBUSY:
+        return PortSelector::tr("%1 is busy: another program (a Keyloom window, a terminal "
+                                "program, keyloom-cli) holds it. Close that, or pick another port.")
+            .arg(device);
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return PortSelector::tr(
+                   "%1 does not exist now: is the adapter plugged in? A COM number "
+                   "can be pointed at another device in the settings file (Ports/COMn).")
+            .arg(device);
+    case ENOTTY:
+        return PortSelector::tr("%1 is no serial line: check the port.").arg(device);
+    default:
+        return PortSelector::tr("%1 could not be opened (system error %2): check the adapter and "
+                                "the port.")
+            .arg(device)
+            .arg(code);
+    }
+}
 
 // The port list reads its items afresh each time it opens, so an adapter
 // plugged in or a settings entry edited since start shows without a restart.
@@ -85,10 +120,7 @@ void PortSelector::openPort() {
         return;
     }
     // The status text stays as designed; the tooltip says why and what to do.
-    QString why = FromUtf8(opened.error().message);
-    if (const QString advice = PortOpenAdvice(opened.error().code); !advice.isEmpty())
-        why += QStringLiteral("\n") + advice;
-    m_statusLabel->setToolTip(why);
+    m_statusLabel->setToolTip(OpenProblem(m_device, opened.error().code));
 }
 
 void PortSelector::closePort() {
@@ -129,7 +161,7 @@ void PortSelector::savePortChoice() {
         tr("Port choice not stored"),
         tr("Keyloom could not store the chosen port, so the next start will not "
            "find it chosen again.\n\n%1\n\nCheck that this file or its folder can be written.")
-            .arg(FromUtf8(saved.error().message)));
+            .arg(store.location()));
 }
 
 } // namespace keyloom

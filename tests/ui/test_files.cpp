@@ -235,7 +235,7 @@ void FilesTest::namesInAnyScriptAndLength() {
 void FilesTest::loadFailureChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reasonPart");
-    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("No such file");
+    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("does not exist");
     QTest::newRow("a folder") << QStringLiteral("folder.SPD") << QStringLiteral("folder");
     QTest::newRow("unreadable") << QStringLiteral("locked.SPD") << QStringLiteral("ermission");
 }

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "link/serial_port.h"
 #include "link/transfer.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/translations.h"
@@ -16,7 +17,9 @@ namespace {
 
 // Names that stay as they are in every language.
 QString WithoutNames(QString text) {
-    for (const char* name : {"Keyloom", "SPD", "Big5", "COM"})
+    // Commands and settings keys are typed as they are, so they stay too.
+    for (const char* name : {"sudo adduser $USER dialout", "dialout", "keyloom-cli", "Ports/COMn",
+                             "Keyloom", "SPD", "Big5", "COM"})
         text.remove(QLatin1String(name));
     return text;
 }
@@ -67,8 +70,25 @@ void LanguageTest::noEnglishInWhatTheWindowSays() {
           ReportRead(silent), ReportRead(shortAnswer)})
         texts << r.status << r.reason;
 
+    // A port that does not open, a file that does not load, a busy port.
+    m_config->mapPort(3, QStringLiteral("/nonexistent/ttyKeyloom"));
+    Pty pty;
+    m_config->mapPort(4, pty.path());
+    SerialPort other;
+    QVERIFY(other.open(pty.path().toStdString()).ok());
     Window w;
     w.show();
+    for (int index : {2, 3}) {
+        w.pickPort(index);
+        texts << w.child(QStringLiteral("Label18"))
+                     ->toolTip()
+                     .remove(pty.path())
+                     .remove(QStringLiteral("/nonexistent/ttyKeyloom"));
+    }
+    w->fileActions().setFileDialogs(
+        {[] { return QStringLiteral("/nonexistent/room.SPD"); }, [] { return QString(); }});
+    w->fileActions().onOpenClicked();
+    texts << w.messages.replaceInStrings(QStringLiteral("room"), QString());
     auto* k1 = w.child<QComboBox>(QStringLiteral("ComboBox4"));
     emit k1->activated(1);
     w.answer = false;

@@ -228,7 +228,7 @@ void StartupTest::portThatCannotBeOpened_data() {
     QTest::addColumn<QString>("hint"); // a part of what the status tooltip says
     QTest::newRow("missing device") << QStringLiteral("missing") << QStringLiteral("plugged in");
     QTest::newRow("held by another open")
-        << QStringLiteral("held") << QStringLiteral("Another program");
+        << QStringLiteral("held") << QStringLiteral("another program");
     QTest::newRow("no permission") << QStringLiteral("denied") << QStringLiteral("dialout");
 }
 

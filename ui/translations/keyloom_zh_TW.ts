@@ -53,7 +53,9 @@
     </message>
     <message numerus="yes">
         <source>Read back after writing, %n byte(s) differ from the image, first at offset %1. Write again; if the same bytes differ, the panel&apos;s memory may be faulty.</source>
-        <translation><numerusform>燒錄後讀回,有 %n 個位元組與資料不同,第一個在位址 %1。請重新燒錄;如果同樣的位元組仍然不同,面板的記憶體可能有問題。</numerusform></translation>
+        <translation>
+            <numerusform>燒錄後讀回,有 %n 個位元組與資料不同,第一個在位址 %1。請重新燒錄;如果同樣的位元組仍然不同,面板的記憶體可能有問題。</numerusform>
+        </translation>
     </message>
     <message>
         <source>Written, not verified</source>
@@ -137,6 +139,38 @@ The existing file was left as it was.</source>
 
 原有的檔案保持不變。</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; does not exist.</source>
+        <translation>「%1」不存在。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder.</source>
+        <translation>「%1」是資料夾。</translation>
+    </message>
+    <message>
+        <source>You have no permission to read &quot;%1&quot;.</source>
+        <translation>您沒有讀取「%1」的權限。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be read.</source>
+        <translation>無法讀取「%1」。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no ordinary file (a folder, a device or a pipe).</source>
+        <translation>「%1」不是一般檔案 (是資料夾、裝置或管道)。</translation>
+    </message>
+    <message>
+        <source>The folder for &quot;%1&quot; does not exist.</source>
+        <translation>「%1」所在的資料夾不存在。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write &quot;%1&quot; in its folder.</source>
+        <translation>您沒有在該資料夾寫入「%1」的權限。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written in full (is the disk full?).</source>
+        <translation>「%1」無法完整寫入 (磁碟已滿嗎?)。</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::MainWindow</name>
@@ -197,6 +231,30 @@ Check that this file or its folder can be written.</source>
 %1
 
 請確認這個檔案或它的資料夾可以寫入。</translation>
+    </message>
+    <message>
+        <source>You have no permission to use %1. Join the dialout group (sudo adduser $USER dialout), then log out and in again.</source>
+        <translation>您沒有使用 %1 的權限。請加入 dialout 群組 (sudo adduser $USER dialout),然後登出再登入。</translation>
+    </message>
+    <message>
+        <source>You have no permission to use %1.</source>
+        <translation>您沒有使用 %1 的權限。</translation>
+    </message>
+    <message>
+        <source>%1 is busy: another program (a Keyloom window, a terminal program, keyloom-cli) holds it. Close that, or pick another port.</source>
+        <translation>%1 忙碌中:另一個程式 (Keyloom 視窗、終端機程式、keyloom-cli) 正在使用它。請關閉該程式,或選擇其他連接埠。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist now: is the adapter plugged in? A COM number can be pointed at another device in the settings file (Ports/COMn).</source>
+        <translation>%1 目前不存在:轉接器插上了嗎?COM 編號可以在設定檔 (Ports/COMn) 中指向其他裝置。</translation>
+    </message>
+    <message>
+        <source>%1 is no serial line: check the port.</source>
+        <translation>%1 不是序列埠:請檢查連接埠。</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (system error %2): check the adapter and the port.</source>
+        <translation>無法開啟 %1 (系統錯誤 %2):請檢查轉接器與連接埠。</translation>
     </message>
 </context>
 </TS>
