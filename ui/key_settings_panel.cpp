@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "storage/utf8.h"
 #include "ui/widgets.h"
@@ -28,6 +30,9 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
     list->setInsertPolicy(QComboBox::NoInsert);
     list->addItems(entries);
     list->setGeometry(geometry);
+    // The open list is as wide as its longest name; the closed one keeps its size.
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) +
+                                  list->view()->verticalScrollBar()->sizeHint().width());
     // A typed text that names an entry selects it; any other text is put back to
     // the selected entry, so the list never shows what it would not store.
     QObject::connect(list->lineEdit(), &QLineEdit::editingFinished, list, [list] {

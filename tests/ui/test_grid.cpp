@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include "ui/cell_edit.h"
@@ -61,6 +62,7 @@ private slots:
     void byteThatIsNoEntryShowsAnEmptyList_data();
     void byteThatIsNoEntryShowsAnEmptyList();
     void modeSwitchKeepsTypedBytes();
+    void openListsShowWholeNames();
     void pageSwitchShowsEachViewTheOthersEdits();
     void asciiViewingLeavesTheBytesAlone();
     void asciiTypedTextCommitsItsFirstBig5Byte_data();
@@ -263,6 +265,16 @@ void GridTest::modeSwitchKeepsTypedBytes() {
     form().byteGrid().showHex();
     QCOMPARE(int(form().image()[9]), 0x43);
     QCOMPARE(cell(9)->text(), QStringLiteral("43"));
+}
+
+void GridTest::openListsShowWholeNames() {
+    for (int n = 4; n <= 13; ++n) {
+        QComboBox* l = list(n);
+        int widest = 0;
+        for (int i = 0; i < l->count(); ++i)
+            widest = std::max(widest, l->view()->fontMetrics().horizontalAdvance(l->itemText(i)));
+        QVERIFY2(l->view()->minimumWidth() > widest, qPrintable(l->objectName()));
+    }
 }
 
 // Page switches commit both ways: the grid shows what a list now says, a list
