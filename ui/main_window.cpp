@@ -169,8 +169,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_transfers->isRunning()) {
         // A write asks first; once stopped, the window closes when the engine
         // has let go of the port (within 100 ms).
-        if (m_transfers->onStopWanted())
-            m_closeAfterTransfer = true;
+        if (m_transfers->onStopWanted()) {
+            if (m_transfers->isRunning())
+                m_closeAfterTransfer = true;
+            else // it ended while the question was open
+                QTimer::singleShot(0, this, &QWidget::close);
+        }
         event->ignore();
         return;
     }

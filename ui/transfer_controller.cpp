@@ -387,9 +387,8 @@ bool TransferController::onStopWanted() {
     // the check after a write, loses nothing and stops at once.
     if (isWritingFrames() && m_askStopWrite && !m_askStopWrite())
         return false;
-    if (!m_running)
-        return false; // it ended while the question was open
-    requestStop();
+    if (m_running) // it may have ended while the question was open
+        requestStop();
     return true;
 }
 

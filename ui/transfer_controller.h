@@ -76,7 +76,7 @@ public:
     using StopQuestion = std::function<bool()>;
     void setStopQuestion(StopQuestion ask) { m_askStopWrite = std::move(ask); }
     // Esc, or the running transfer's button again: a read stops at once, a
-    // write after the question. True when a stop was asked for.
+    // write after the question. True unless the user chose to let it run.
     bool onStopWanted();
     const TransferReport& lastReport() const { return m_lastReport; }
     // How long the read-back after the last write took, in ms (0: none).
