@@ -60,4 +60,18 @@ QString SettingsStore::portDevice(int portNumber) const {
     return settings->value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
 }
 
+QString SettingsStore::location() const {
+    return Open()->fileName();
+}
+
+bool SettingsStore::verifyWrites() const {
+    const auto settings = Open();
+    const QVariant value = settings->value(QLatin1String(kVerifyWritesKey));
+    if (!value.isValid())
+        return true;
+    const QString text = value.toString().trimmed().toLower();
+    return !(text == QLatin1String("false") || text == QLatin1String("0") ||
+             text == QLatin1String("no") || text == QLatin1String("off"));
+}
+
 } // namespace keyloom

@@ -75,13 +75,14 @@ CellCommit CommitAscii(const QString& text) {
 
 ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, SpdImage& image)
     : QObject(page), m_page(page), m_image(image) {
-    auto* hex = MakePictureButton(toolPanel, "SpeedButtonHEX", {312, 24, 50, 60},
-                                  DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
-                                  tr("Show the bytes in hex"));
-    auto* ascii = MakePictureButton(
-        toolPanel, "SpeedButtonACSII", {364, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
-        tr("Show the bytes as characters"));
+    auto* hex =
+        MakePictureButton(toolPanel, "SpeedButtonHEX", {312, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
+                          tr("Show the bytes in hex"));
+    auto* ascii =
+        MakePictureButton(toolPanel, "SpeedButtonACSII", {364, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
+                          tr("Show the bytes as characters"));
     connect(hex, &QToolButton::clicked, this, [this] { showHex(); });
     connect(ascii, &QToolButton::clicked, this, [this] { showAscii(); });
 }
@@ -113,19 +114,31 @@ void ByteGrid::onCellEdited(CellEdit* cell) {
     // Say at once that a text is no byte, rather than only when it is not committed.
     const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
     cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
+    emit userEdited();
 }
 
 void ByteGrid::refresh() {
+    refreshCells(false);
+}
+
+void ByteGrid::refreshKeepingInvalid() {
+    refreshCells(true);
+}
+
+void ByteGrid::refreshCells(bool keepInvalid) {
     for (int i = 0; i < kGridBytes; ++i) {
         const std::uint8_t b = m_image[std::size_t(i)];
         CellEdit* cell = m_cells[std::size_t(i)];
+        if (keepInvalid && cell->isInvalid())
+            continue;
         if (m_hexMode) {
             cell->showRefreshed(FromUtf8(ByteToHex(b)));
         } else if (AsciiHasOwnCharacter(b) || b == 0) {
             cell->showRefreshed(FromUtf8(AsciiDisplay(b)));
         } else {
             // The stand-in does not say which byte it stands for; the tooltip does.
-            cell->showRefreshed(FromUtf8(AsciiDisplay(b)), QStringLiteral("0x") + FromUtf8(ByteToHex(b)));
+            cell->showRefreshed(FromUtf8(AsciiDisplay(b)),
+                                QStringLiteral("0x") + FromUtf8(ByteToHex(b)));
         }
     }
 }
@@ -149,11 +162,13 @@ void ByteGrid::setCellsVisible(bool visible) {
 }
 
 void ByteGrid::showHex() {
+    emit modeAboutToChange();
     m_hexMode = true;
     emit modeChanged();
 }
 
 void ByteGrid::showAscii() {
+    emit modeAboutToChange();
     m_hexMode = false;
     emit modeChanged();
 }

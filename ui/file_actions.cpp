@@ -14,16 +14,47 @@
 
 namespace keyloom {
 
+namespace {
+
+// The window words file failures itself, in its own language; what storage/
+// reports is for keyloom-cli and the logs.
+QString LoadProblem(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = SpdFileName(path);
+    if (!info.exists())
+        return FileActions::tr("\"%1\" does not exist.").arg(name);
+    if (info.isDir())
+        return FileActions::tr("\"%1\" is a folder.").arg(name);
+    if (!info.isReadable())
+        return FileActions::tr("You have no permission to read \"%1\".").arg(name);
+    return FileActions::tr("\"%1\" could not be read.").arg(name);
+}
+
+QString SaveProblem(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = SpdFileName(path);
+    if (info.exists() && !info.isFile())
+        return FileActions::tr("\"%1\" is no ordinary file (a folder, a device or a pipe).")
+            .arg(name);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return FileActions::tr("The folder for \"%1\" does not exist.").arg(name);
+    if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))
+        return FileActions::tr("You have no permission to write \"%1\" in its folder.").arg(name);
+    return FileActions::tr("\"%1\" could not be written in full (is the disk full?).").arg(name);
+}
+
+} // namespace
+
 FileActions::FileActions(QWidget* toolPanel, SpdImage& image)
     : QObject(toolPanel), m_image(image), m_dialogParent(toolPanel->window()) {
-    m_openButton = MakePictureButton(
-        toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
-        tr("Open an .SPD file"));
-    m_saveButton = MakePictureButton(
-        toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
-        tr("Save the image to a file"));
+    m_openButton =
+        MakePictureButton(toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
+                          tr("Open an .SPD file"));
+    m_saveButton =
+        MakePictureButton(toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
+                          tr("Save the image to a file"));
     connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
     connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
 }
@@ -60,7 +91,7 @@ void FileActions::onOpenClicked() {
     m_lastFolder = QFileInfo(path).absolutePath();
     const Result<int> loaded = LoadSpdFile(path, m_image);
     if (!loaded) {
-        emit userMessage(tr("File not loaded"), FromUtf8(loaded.error().message));
+        emit userMessage(tr("File not loaded"), LoadProblem(path));
         return;
     }
     emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
@@ -73,25 +104,29 @@ void FileActions::onSaveClicked() {
         return;
     m_lastFolder = QFileInfo(path).absolutePath();
     m_savePath = path;
+    emit imageWanted();
     if (SpdPathTaken(path)) {
         m_overwriteDialog->setOverwrite([this] { overwrite(); });
         m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
         return;
     }
     if (const Status saved = SaveSpdFile(path, m_image); !saved) {
-        emit userMessage(tr("File not saved"), FromUtf8(saved.error().message));
+        emit userMessage(tr("File not saved"), SaveProblem(path));
         return;
     }
     emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    emit imageSaved();
 }
 
 void FileActions::overwrite() {
+    emit imageWanted();
     if (const Status saved = SaveSpdFile(m_savePath, m_image); !saved) {
-        emit userMessage(tr("File not saved"), FromUtf8(saved.error().message) +
-                                                   tr("\n\nThe existing file was left as it was."));
+        emit userMessage(tr("File not saved"),
+                         SaveProblem(m_savePath) + tr("\n\nThe existing file was left as it was."));
         return;
     }
     emit titleChanged(QStringLiteral("Keyloom - ") + SpdFileName(m_savePath));
+    emit imageSaved();
 }
 
 } // namespace keyloom

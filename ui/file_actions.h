@@ -39,7 +39,10 @@ public:
     void setOpenEnabled(bool enabled); // no load while a transfer runs
 
 signals:
+    // About to save the image: whatever the views hold must be in it now.
+    void imageWanted();
     void imageLoaded();
+    void imageSaved();
     void titleChanged(const QString& title);
     void userMessage(const QString& title, const QString& text);
 

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QAbstractItemView>
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "storage/utf8.h"
 #include "ui/widgets.h"
@@ -28,6 +30,9 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
     list->setInsertPolicy(QComboBox::NoInsert);
     list->addItems(entries);
     list->setGeometry(geometry);
+    // The open list is as wide as its longest name; the closed one keeps its size.
+    list->view()->setMinimumWidth(list->view()->sizeHintForColumn(0) +
+                                  list->view()->verticalScrollBar()->sizeHint().width());
     // A typed text that names an entry selects it; any other text is put back to
     // the selected entry, so the list never shows what it would not store.
     QObject::connect(list->lineEdit(), &QLineEdit::editingFinished, list, [list] {
@@ -43,8 +48,7 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
 
 } // namespace
 
-KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image)
-    : QObject(page), m_image(image) {
+KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image) : QObject(page), m_image(image) {
     m_group = new QGroupBox(QStringLiteral("Resoult of Module  Test"), page);
     m_group->setObjectName(QStringLiteral("GroupBox1"));
     m_group->setGeometry(16, 32, 665, 393);
@@ -55,11 +59,11 @@ KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image)
         QRect geometry;
         const char* caption;
     } rowCaptions[] = {
-        {"Label9", {160, 48, 65, 16}, "連動"},      {"Label10", {160, 80, 65, 18}, "Code 1"},
-        {"Label11", {160, 112, 73, 16}, "Code 2"},  {"Label20", {160, 168, 65, 16}, "連動"},
-        {"Label21", {160, 200, 65, 18}, "Code 1"},  {"Label23", {160, 232, 73, 16}, "Code 2"},
-        {"Label37", {160, 288, 65, 16}, "連動"},    {"Label38", {160, 320, 65, 18}, "Code 1"},
-        {"Label39", {160, 352, 73, 16}, "Code 2"},  {"Label7", {56, 56, 81, 16}, "Baud rate"},
+        {"Label9", {160, 48, 65, 16}, "連動"},     {"Label10", {160, 80, 65, 18}, "Code 1"},
+        {"Label11", {160, 112, 73, 16}, "Code 2"}, {"Label20", {160, 168, 65, 16}, "連動"},
+        {"Label21", {160, 200, 65, 18}, "Code 1"}, {"Label23", {160, 232, 73, 16}, "Code 2"},
+        {"Label37", {160, 288, 65, 16}, "連動"},   {"Label38", {160, 320, 65, 18}, "Code 1"},
+        {"Label39", {160, 352, 73, 16}, "Code 2"}, {"Label7", {56, 56, 81, 16}, "Baud rate"},
     };
     for (const auto& c : rowCaptions)
         MakeLabel(g, c.name, QString::fromUtf8(c.caption), c.geometry, 10, true);
@@ -70,10 +74,10 @@ KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image)
         const char* code1;
         const char* code2;
     } keys[kKeyCount] = {
-        {"Label98", 97, "Edit7", "Edit10"},  {"Label13", 97, "Edit11", "Edit12"},
-        {"Label19", 81, "Edit13", "Edit14"}, {"Label27", 97, "Edit15", "Edit16"},
+        {"Label98", 97, "Edit7", "Edit10"},   {"Label13", 97, "Edit11", "Edit12"},
+        {"Label19", 81, "Edit13", "Edit14"},  {"Label27", 97, "Edit15", "Edit16"},
         {"Label32", 105, "Edit17", "Edit18"}, {"Label36", 105, "Edit19", "Edit20"},
-        {"Label43", 81, "Edit21", "Edit22"}, {"Label47", 81, "Edit23", "Edit24"},
+        {"Label43", 81, "Edit21", "Edit22"},  {"Label47", 81, "Edit23", "Edit24"},
         {"Label51", 97, "Edit25", "Edit26"},
     };
     QStringList linkEntries;
@@ -108,9 +112,23 @@ KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image)
     order << g->findChild<QWidget*>(QStringLiteral("Edit12"));
     for (QComboBox* list : m_actionLists)
         order << list;
+    for (QComboBox* list : m_actionLists)
+        connectUserEdits(list);
+    connectUserEdits(m_baudList);
     order << m_baudList;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void KeySettingsPanel::connectUserEdits(QComboBox* list) {
+    connect(list, &QComboBox::activated, this, [this, list] {
+        m_edited.insert(list);
+        emit userEdited();
+    });
+    connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, list] {
+        m_edited.insert(list);
+        emit userEdited();
+    });
 }
 
 QWidget* KeySettingsPanel::widget() const {
@@ -129,9 +147,19 @@ void KeySettingsPanel::commit() {
             ListIndexToByte(m_actionLists[std::size_t(k)]->currentIndex());
 }
 
+void KeySettingsPanel::commitEdited() {
+    if (m_edited.contains(m_baudList))
+        m_image[kBaudIndexOffset] = ListIndexToByte(m_baudList->currentIndex());
+    for (int k = 0; k < kKeyCount; ++k) {
+        QComboBox* list = m_actionLists[std::size_t(k)];
+        if (m_edited.contains(list))
+            m_image[std::size_t(kLinkActionOffset + k)] = ListIndexToByte(list->currentIndex());
+    }
+}
+
 void KeySettingsPanel::refresh() {
-    m_baudList->setCurrentIndex(
-        ByteToListIndex(m_image[kBaudIndexOffset], int(kBaudTexts.size())));
+    m_edited.clear();
+    m_baudList->setCurrentIndex(ByteToListIndex(m_image[kBaudIndexOffset], int(kBaudTexts.size())));
     for (int k = 0; k < kKeyCount; ++k)
         m_actionLists[std::size_t(k)]->setCurrentIndex(ByteToListIndex(
             m_image[std::size_t(kLinkActionOffset + k)], int(kLinkActionTexts.size())));

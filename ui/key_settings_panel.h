@@ -3,6 +3,7 @@
 #include <array>
 
 #include <QObject>
+#include <QSet>
 
 #include "core/spd_image.h"
 
@@ -23,15 +24,25 @@ public:
 
     QWidget* widget() const;
 
-    void refresh();          // image -> lists
-    void commit();           // lists -> image: the baud byte first, then 144..152
+    void refresh(); // image -> lists
+    void commit();  // lists -> image: the baud byte first, then 144..152
+    // Only the lists the user changed since the last refresh -> image, so a byte
+    // that is no entry's index survives a save or a write it was not edited for.
+    void commitEdited();
     void selectFirstActions(); // every link-action list on its first entry (start-up)
 
+signals:
+    // The user picked an entry or typed into a list.
+    void userEdited();
+
 private:
+    void connectUserEdits(QComboBox* list);
+
     SpdImage& m_image;
-    QGroupBox* m_group = nullptr; // "GroupBox1"
+    QGroupBox* m_group = nullptr;                      // "GroupBox1"
     std::array<QComboBox*, kKeyCount> m_actionLists{}; // "ComboBox4".."ComboBox12"
     QComboBox* m_baudList = nullptr;                   // "ComboBox13"
+    QSet<QComboBox*> m_edited;                         // changed by the user since the last refresh
 };
 
 } // namespace keyloom

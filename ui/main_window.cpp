@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 
 #include "ui/byte_grid.h"
@@ -33,7 +34,8 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent)
     m_byteGrid = new ByteGrid(page, m_pages->toolPanel(), m_image);
 
     // What shows on which page:  main   data   notes
-    m_pages->addRow({[this](bool shown) { m_byteGrid->setCellsVisible(shown); }, {false, true, true}});
+    m_pages->addRow(
+        {[this](bool shown) { m_byteGrid->setCellsVisible(shown); }, {false, true, true}});
     m_pages->addRow(m_transfers->headerPanel(), true, false, false);
     m_pages->addRow(m_transfers->transferPanel(), true, true, true);
     m_pages->addRow(m_keySettings->widget(), true, false, false);
@@ -42,13 +44,37 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent)
     connect(m_portSelector, &PortSelector::userMessage, this, &MainWindow::tellUser);
     connect(m_fileActions, &FileActions::userMessage, this, &MainWindow::tellUser);
     connect(m_pages, &Pages::pageChanged, this, &MainWindow::onPageChanged);
+    connect(m_byteGrid, &ByteGrid::modeAboutToChange, this, &MainWindow::commitBeforeUse);
     connect(m_byteGrid, &ByteGrid::modeChanged, this, &MainWindow::refreshViews);
-    connect(m_fileActions, &FileActions::imageLoaded, this, &MainWindow::refreshViews);
+    connect(m_byteGrid, &ByteGrid::userEdited, this, &MainWindow::onUserEdited);
+    connect(m_keySettings, &KeySettingsPanel::userEdited, this, &MainWindow::onUserEdited);
+    connect(m_fileActions, &FileActions::imageWanted, this, &MainWindow::commitBeforeUse);
+    connect(m_transfers, &TransferController::imageWanted, this, [this] {
+        commitBeforeUse();
+        m_generationAtWrite = m_editGeneration;
+    });
+    connect(m_fileActions, &FileActions::imageLoaded, this, [this] {
+        refreshViews();
+        markClean();
+    });
+    connect(m_fileActions, &FileActions::imageSaved, this, &MainWindow::markClean);
     connect(m_fileActions, &FileActions::titleChanged, this, &QWidget::setWindowTitle);
-    connect(m_transfers, &TransferController::imageRead, this, &MainWindow::refreshViews);
-    connect(m_transfers, &TransferController::runningChanged, this,
-            &MainWindow::onTransferRunning);
+    connect(m_transfers, &TransferController::imageRead, this, [this] {
+        refreshViews();
+        markClean();
+    });
+    // Edits made while the write ran are not in the panel.
+    connect(m_transfers, &TransferController::imageWritten, this,
+            [this] { m_cleanGeneration = m_generationAtWrite; });
+    connect(m_transfers, &TransferController::runningChanged, this, &MainWindow::onTransferRunning);
     connect(m_transfers, &TransferController::exitClicked, this, &QWidget::close);
+    connect(m_transfers, &TransferController::userMessage, this, &MainWindow::tellUser);
+    connect(m_transfers, &TransferController::deviceLost, m_portSelector, &PortSelector::markLost);
+    m_transfers->setStopQuestion([this] { return askStopWrite(); });
+    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopShortcut->setContext(Qt::WindowShortcut);
+    m_stopShortcut->setEnabled(false);
+    connect(m_stopShortcut, &QShortcut::activated, m_transfers, &TransferController::onStopWanted);
 
     startUp();
     // The overwrite dialog comes right after the main window and stays hidden.
@@ -74,18 +100,18 @@ void MainWindow::setUpFrame() {
 
 void MainWindow::startUp() {
     m_startingUp = true;
-    m_portSelector->fillList();         // 1
-    m_portSelector->loadPortChoice();   // 2
-    m_portSelector->openChosenPort();   // 3
-    m_byteGrid->buildCells();           // 4
-    refreshViews();                     // 5
-    if (m_portSelector->isOpen())       // 6
+    m_portSelector->fillList();       // 1
+    m_portSelector->loadPortChoice(); // 2
+    m_portSelector->openChosenPort(); // 3
+    m_byteGrid->buildCells();         // 4
+    refreshViews();                   // 5
+    if (m_portSelector->isOpen())     // 6
         m_portSelector->closePort();
-    m_portSelector->openPort();         // 7
-    m_transfers->useLargeButtonFont();  // 8
-    m_pages->placeDataPanels();         // 9
+    m_portSelector->openPort();          // 7
+    m_transfers->useLargeButtonFont();   // 8
+    m_pages->placeDataPanels();          // 9
     m_keySettings->selectFirstActions(); // 10
-    m_pages->showCurrentPage();         // 11
+    m_pages->showCurrentPage();          // 11
     m_startingUp = false;
 }
 
@@ -100,21 +126,62 @@ void MainWindow::commitViews() {
     m_keySettings->commit();
 }
 
+void MainWindow::commitBeforeUse() {
+    commitFor(m_shownPage);
+}
+
+void MainWindow::commitFor(int page) {
+    // Cells typed on either data page are on screen, so they go too.
+    if (page == Pages::kDataPage || page == Pages::kNotesPage)
+        m_byteGrid->commit();
+    m_keySettings->commitEdited();
+}
+
 void MainWindow::onPageChanged() {
+    // The page being left is committed, then both views show the image, so the
+    // grid shows what the lists say and the lists what the grid says. A text that
+    // is no byte stays as typed, still marked.
+    commitFor(m_shownPage);
+    m_byteGrid->refreshKeepingInvalid();
+    m_keySettings->refresh();
+    m_shownPage = m_pages->currentPage();
     m_pages->showCurrentPage();
 }
 
 void MainWindow::onTransferRunning(bool running) {
     m_portSelector->setListEnabled(!running);
     m_fileActions->setOpenEnabled(!running);
-    if (!running && m_closeAfterTransfer)
-        close();
+    m_stopShortcut->setEnabled(running);
+    if (!running && m_closeAfterTransfer) {
+        m_closeAfterTransfer = false;
+        // After the outcome has been told, not before.
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+}
+
+bool MainWindow::askStopWrite() {
+    return askUser(tr("Stop the write?"),
+                   tr("The panel will be left partly written and will not work as set until it "
+                      "is written again.\n\nStop the write?"));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_transfers->isRunning()) {
-        // A transfer is never cut off half way: the window closes when it ends.
-        m_closeAfterTransfer = true;
+        // A write asks first; once stopped, the window closes when the engine
+        // has let go of the port (within 100 ms).
+        if (m_transfers->onStopWanted()) {
+            if (m_transfers->isRunning())
+                m_closeAfterTransfer = true;
+            else // it ended while the question was open
+                QTimer::singleShot(0, this, &QWidget::close);
+        }
+        event->ignore();
+        return;
+    }
+    if (!m_closed && hasUnsavedEdits() &&
+        !askUser(tr("Discard the changes?"),
+                 tr("The image has changes that were neither saved to a file nor written to "
+                    "the panel.\n\nClose and discard them?"))) {
         event->ignore();
         return;
     }
@@ -132,6 +199,13 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (childAt(event->position().toPoint()) == nullptr)
         commitViews();
     QWidget::mouseMoveEvent(event);
+}
+
+bool MainWindow::askUser(const QString& title, const QString& text) {
+    if (m_userQuestion)
+        return m_userQuestion(title, text);
+    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MainWindow::tellUser(const QString& title, const QString& text) {

@@ -7,6 +7,8 @@
 
 #include "core/spd_image.h"
 
+class QShortcut;
+
 namespace keyloom {
 
 class ByteGrid;
@@ -26,7 +28,11 @@ public:
     // box. Tests pass their own.
     using UserMessage = std::function<void(const QString& title, const QString& text)>;
 
+    // A yes/no question (stop a write, discard edits); true: yes. Empty: a message box.
+    using UserQuestion = std::function<bool(const QString& title, const QString& text)>;
+
     explicit MainWindow(UserMessage userMessage = {}, QWidget* parent = nullptr);
+    void setUserQuestion(UserQuestion ask) { m_userQuestion = std::move(ask); }
     ~MainWindow() override;
 
     SpdImage& image() { return m_image; }
@@ -34,6 +40,11 @@ public:
 
     void refreshViews(); // image -> grid and lists
     void commitViews();  // grid (on the data page) and lists -> image
+    // Before the image is used (write, save, mode or page switch): the grid
+    // wherever it is shown, and the lists, -> image. What the user sees is what goes.
+    void commitBeforeUse();
+    // Edits since the last load, save, write or complete read.
+    bool hasUnsavedEdits() const { return m_editGeneration != m_cleanGeneration; }
 
     PortSelector& portSelector() const { return *m_portSelector; }
     ByteGrid& byteGrid() const { return *m_byteGrid; }
@@ -48,14 +59,25 @@ private:
     void setUpFrame();
     void startUp();
     void onPageChanged();
+    void onUserEdited() { ++m_editGeneration; }
+    void markClean() { m_cleanGeneration = m_editGeneration; }
+    void commitFor(int page);
     void onTransferRunning(bool running);
     void tellUser(const QString& title, const QString& text);
+    bool askUser(const QString& title, const QString& text);
+    bool askStopWrite();
 
     SpdImage m_image{};
     UserMessage m_userMessage;
+    UserQuestion m_userQuestion;
+    QShortcut* m_stopShortcut = nullptr; // Esc while a transfer runs
     bool m_startingUp = false;
     bool m_closed = false;
     bool m_closeAfterTransfer = false;
+    int m_shownPage = 0;            // the page whose views the user last saw
+    unsigned m_editGeneration = 0;  // counts the user's edits
+    unsigned m_cleanGeneration = 0; // m_editGeneration when the image was last kept
+    unsigned m_generationAtWrite = 0;
 
     PortSelector* m_portSelector = nullptr;
     Pages* m_pages = nullptr;

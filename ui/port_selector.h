@@ -19,12 +19,17 @@ public:
     // Builds "Com Port", the list and the status label on `window`.
     explicit PortSelector(QWidget* window);
 
-    void fillList();          // COM1..COM49, each with its device as tooltip
-    void loadPortChoice();    // selects the stored index (storing 0 when there is none)
-    void savePortChoice();    // stores the selected index; a refusal is told once
-    void openChosenPort();    // closes the port, then opens the selected one
-    void openPort();          // opens the current device and shows how that went
+    void fillList(); // COM1..COM49, each with its device as tooltip
+    // The mapping, the settings' Ports entries and the devices read afresh:
+    // items whose device exists are bold, tooltips name device and adapter.
+    void updateItems();
+    void loadPortChoice(); // selects the stored index (storing 0 when there is none)
+    void savePortChoice(); // stores the selected index; a refusal is told once
+    void openChosenPort(); // closes the port, then opens the selected one
+    void openPort();       // opens the current device and shows how that went
     void closePort();
+    // The device went away under a transfer: the port is closed and says so.
+    void markLost(const QString& why);
 
     bool isOpen() const { return m_opened; }
     const QString& path() const { return m_path; }     // "\\.\COMn"
@@ -38,8 +43,8 @@ signals:
     void userMessage(const QString& title, const QString& text);
 
 private:
-    QComboBox* m_portList = nullptr;  // "ComboBox1"
-    QLabel* m_statusLabel = nullptr;  // "Label18": open or not; the tooltip says why
+    QComboBox* m_portList = nullptr; // "ComboBox1"
+    QLabel* m_statusLabel = nullptr; // "Label18": open or not; the tooltip says why
     SerialPort m_port;
     QString m_path;
     QString m_device;

@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "link/serial_port.h"
 #include "link/transfer.h"
+#include "storage/settings_store.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
 
@@ -30,7 +32,8 @@ QString TransferPhaseText(TransferKind kind, TransferPhase phase) {
     case TransferPhase::Read:
         return QStringLiteral("讀取完成");
     case TransferPhase::Failed:
-        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗") : QStringLiteral("讀取失敗");
+        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗")
+                                           : QStringLiteral("讀取失敗");
     }
     return {};
 }
@@ -42,6 +45,154 @@ int ReadProgress(int bytesReceived) {
         return kProgressWaiting;
     return kProgressWaiting +
            bytesReceived * (kProgressMax - kProgressWaiting) / static_cast<int>(kImageSize);
+}
+
+namespace {
+
+// Status colours: the texts stay as designed, the colour tells them apart.
+const QColor kSucceededColour(0x00, 0x80, 0x00);
+const QColor kNotVerifiedColour(0xB0, 0x60, 0x00);
+const QColor kFailedColour(0xC0, 0x00, 0x00);
+
+bool DeviceGone(int code) {
+    return code == EIO || code == ENXIO || code == ENODEV;
+}
+
+QString LostDeviceText() {
+    return QObject::tr("The port's device went away (was the adapter unplugged?).");
+}
+
+QString LineFailureText(const Error& error) {
+    if (error.code == EBADF)
+        return QObject::tr("The port is not open: pick a port that opens.");
+    if (error.code == ETIMEDOUT)
+        return QObject::tr("The line took no byte for half a second.");
+    return QObject::tr("The line failed (system error %1).").arg(error.code);
+}
+
+// "10, 11, 40" for the first differing offsets, and how many differ in all.
+QString FirstDifferences(const SpdImage& a, const SpdImage& b, int* count) {
+    QStringList offsets;
+    *count = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        if (++*count <= 8)
+            offsets << QString::number(i);
+    }
+    return offsets.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+TransferReport ReportWrite(const WriteOutcome& write, const ReadOutcome* check,
+                           const SpdImage& sent) {
+    using End = TransferReport::End;
+    TransferReport report;
+    if (!write.ok) {
+        report.status = TransferPhaseText(TransferKind::Write, TransferPhase::Failed);
+        const bool partly = write.framesSent > 0;
+        const QString partlyText =
+            QObject::tr("The panel is partly written (%1 of %2 data frames): write again.")
+                .arg(write.framesSent)
+                .arg(kDataFrames);
+        if (write.stopped) {
+            report.reason = partly ? QObject::tr("Stopped.") + QLatin1Char(' ') + partlyText
+                                   : QObject::tr("Stopped before any data was sent.");
+        } else if (DeviceGone(write.error.code)) {
+            report.deviceLost = true;
+            report.tellNow = true;
+            report.reason = LostDeviceText();
+            if (partly)
+                report.reason += QLatin1Char(' ') + partlyText;
+        } else if (write.handshakeCount == 0 && write.error.code == ETIMEDOUT &&
+                   write.framesSent == 0) {
+            report.reason = QObject::tr("The panel did not answer the write command, so nothing "
+                                        "was sent. Check that the panel is on and the cable is "
+                                        "in this port.");
+        } else {
+            report.reason = LineFailureText(write.error);
+            if (partly) {
+                report.tellNow = true;
+                report.reason += QLatin1Char(' ') + partlyText;
+            }
+        }
+        return report;
+    }
+    if (!check) {
+        report.end = End::Succeeded;
+        report.status = TransferPhaseText(TransferKind::Write, TransferPhase::Written);
+        report.reason = QObject::tr("All %1 data frames were sent. The check after writing is "
+                                    "turned off in the settings.")
+                            .arg(kDataFrames);
+        return report;
+    }
+    if (check->complete) {
+        int count = 0;
+        const QString offsets = FirstDifferences(sent, check->image, &count);
+        if (count == 0) {
+            report.end = End::Succeeded;
+            report.status = TransferPhaseText(TransferKind::Write, TransferPhase::Written);
+            report.reason = QObject::tr("Read back after writing: the panel holds the image.");
+            return report;
+        }
+        report.status = TransferPhaseText(TransferKind::Write, TransferPhase::Failed);
+        report.tellNow = true;
+        report.reason = QObject::tr("Read back after writing, %n byte(s) differ from the image, "
+                                    "first at offset %1. Write again; if the same bytes differ, "
+                                    "the panel's memory may be faulty.",
+                                    nullptr, count)
+                            .arg(offsets);
+        return report;
+    }
+    report.end = End::NotVerified;
+    report.status = QObject::tr("Written, not verified");
+    QString why;
+    if (check->stopped)
+        why = QObject::tr("The check was stopped.");
+    else if (DeviceGone(check->error.code)) {
+        report.deviceLost = true;
+        report.tellNow = true;
+        why = LostDeviceText();
+    } else if (check->count == 0)
+        why = QObject::tr("The panel did not answer the read-back.");
+    else
+        why = QObject::tr("The panel's answer to the read-back stopped after %1 of %2 bytes.")
+                  .arg(check->count)
+                  .arg(kImageSize);
+    report.reason = QObject::tr("All %1 data frames were sent, but whether the panel holds the "
+                                "image is not known.")
+                        .arg(kDataFrames) +
+                    QLatin1Char(' ') + why;
+    return report;
+}
+
+TransferReport ReportRead(const ReadOutcome& read) {
+    TransferReport report;
+    if (read.complete) {
+        report.end = TransferReport::End::Succeeded;
+        report.status = TransferPhaseText(TransferKind::Read, TransferPhase::Read);
+        report.reason = QObject::tr("All %1 bytes arrived.").arg(kImageSize);
+        return report;
+    }
+    report.status = TransferPhaseText(TransferKind::Read, TransferPhase::Failed);
+    const QString untouched = QObject::tr("The image was left as it was.");
+    if (read.stopped)
+        report.reason = QObject::tr("Stopped.");
+    else if (DeviceGone(read.error.code)) {
+        report.deviceLost = true;
+        report.tellNow = true;
+        report.reason = LostDeviceText();
+    } else if (read.count == 0 && read.error.code == ETIMEDOUT)
+        report.reason = QObject::tr("The panel did not answer the read command.");
+    else if (read.error.code == ETIMEDOUT)
+        report.reason = QObject::tr("The panel's answer stopped after %1 of %2 bytes.")
+                            .arg(read.count)
+                            .arg(kImageSize);
+    else
+        report.reason = LineFailureText(read.error);
+    report.reason += QLatin1Char(' ') + untouched;
+    return report;
 }
 
 namespace {
@@ -79,7 +230,15 @@ public:
           m_readCount(readCount), m_bar(bar) {}
 
     void phase(TransferPhase phase) override {
-        Post([label = m_status, text = TransferPhaseText(m_kind, phase)] { label->setText(text); });
+        // The end is told by the report, which knows about the check and the reason.
+        if (phase == TransferPhase::Writing || phase == TransferPhase::Reading)
+            Post([label = m_status, text = TransferPhaseText(m_kind, phase)] {
+                QPalette pal = label->palette();
+                pal.setColor(QPalette::WindowText, Qt::black);
+                label->setPalette(pal);
+                label->setToolTip(QString());
+                label->setText(text);
+            });
         // A read shows its count from its start; a failed one the count it got to.
         if (m_kind == TransferKind::Read &&
             (phase == TransferPhase::Reading || phase == TransferPhase::Failed))
@@ -96,8 +255,7 @@ public:
     }
 
 private:
-    template <class F>
-    void Post(F&& f) {
+    template <class F> void Post(F&& f) {
         QMetaObject::invokeMethod(m_context, std::forward<F>(f), Qt::QueuedConnection);
     }
     void showReadCount(int count) {
@@ -218,9 +376,28 @@ void TransferController::stopWorker() {
     m_worker->wait();
 }
 
+bool TransferController::isWritingFrames() const {
+    return m_running && m_kind == TransferKind::Write && !m_checking.load();
+}
+
+bool TransferController::onStopWanted() {
+    if (!m_running)
+        return false;
+    // The panel is partly written if a write stops now: ask first. A read, or
+    // the check after a write, loses nothing and stops at once.
+    if (isWritingFrames() && m_askStopWrite && !m_askStopWrite())
+        return false;
+    if (m_running) // it may have ended while the question was open
+        requestStop();
+    return true;
+}
+
 void TransferController::start(TransferKind kind, std::function<void(TransferObserver&)> work) {
     if (m_running)
         return;
+    m_kind = kind;
+    m_stop.store(false);
+    m_checking.store(false);
     if (!m_worker) {
         m_worker = new QThread(this);
         m_worker->setObjectName(QStringLiteral("transfer"));
@@ -231,38 +408,89 @@ void TransferController::start(TransferKind kind, std::function<void(TransferObs
     }
     m_running = true;
     // One transfer at a time, on the port it started on, with the image it
-    // started with.
-    m_writeButton->setEnabled(false);
-    m_readButton->setEnabled(false);
+    // started with. The running transfer's own button stays: a click stops it.
+    (kind == TransferKind::Write ? m_readButton : m_writeButton)->setEnabled(false);
     emit runningChanged(true);
-    auto observer = std::make_shared<WindowObserver>(kind, this, m_statusLabel,
-                                                     m_handshakeCountLabel, m_readCountLabel,
-                                                     m_progressBar);
+    auto observer = std::make_shared<WindowObserver>(
+        kind, this, m_statusLabel, m_handshakeCountLabel, m_readCountLabel, m_progressBar);
     QMetaObject::invokeMethod(
         m_workerContext, [observer, work = std::move(work)] { work(*observer); },
         Qt::QueuedConnection);
 }
 
-void TransferController::finish() {
+void TransferController::showOutcome(const TransferReport& report) {
+    m_lastReport = report;
+    m_statusLabel->setText(report.status);
+    m_statusLabel->setToolTip(report.reason);
+    QPalette pal = m_statusLabel->palette();
+    pal.setColor(QPalette::WindowText,
+                 report.end == TransferReport::End::Succeeded     ? kSucceededColour
+                 : report.end == TransferReport::End::NotVerified ? kNotVerifiedColour
+                                                                  : kFailedColour);
+    m_statusLabel->setPalette(pal);
+}
+
+void TransferController::finish(const TransferReport& report) {
     m_running = false;
     m_writeButton->setEnabled(true);
     m_readButton->setEnabled(true);
+    showOutcome(report);
     emit runningChanged(false);
+    if (report.deviceLost)
+        emit deviceLost(report.reason);
+    if (report.tellNow)
+        emit userMessage(report.status, report.reason);
 }
 
 void TransferController::onWriteClicked() {
+    if (m_running) {
+        if (m_kind == TransferKind::Write)
+            onStopWanted();
+        return;
+    }
+    emit imageWanted();
     const SpdImage copy = m_image; // what was committed at the click, and nothing later
-    start(TransferKind::Write, [this, copy](TransferObserver& observer) {
+    // Read at each write, so a changed settings file counts without a restart.
+    const bool verify = SettingsStore().verifyWrites();
+    start(TransferKind::Write, [this, copy, verify](TransferObserver& observer) {
         SteadyClock clock;
-        RunWrite(m_port, clock, copy, observer);
-        QMetaObject::invokeMethod(this, [this] { finish(); }, Qt::QueuedConnection);
+        const WriteOutcome written = RunWrite(m_port, clock, copy, observer, &m_stop);
+        std::optional<ReadOutcome> check;
+        qint64 checkMs = 0;
+        if (written.ok && verify) {
+            // The check reads silently: the labels still tell the write.
+            m_checking.store(true);
+            QElapsedTimer timer;
+            timer.start();
+            TransferObserver quiet;
+            check = RunRead(m_port, clock, quiet, &m_stop);
+            checkMs = timer.elapsed();
+        }
+        TransferReport report = ReportWrite(written, check ? &*check : nullptr, copy);
+        QMetaObject::invokeMethod(
+            this,
+            [this, report, checkMs] {
+                // The bar shows a write whole only when it is known to be.
+                if (report.end == TransferReport::End::Succeeded)
+                    m_progressBar->setValue(m_progressBar->maximum());
+                if (report.end != TransferReport::End::Failed)
+                    emit imageWritten();
+                m_lastCheckMs = checkMs;
+                finish(report);
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void TransferController::onReadClicked() {
+    if (m_running) {
+        if (m_kind == TransferKind::Read)
+            onStopWanted();
+        return;
+    }
     start(TransferKind::Read, [this](TransferObserver& observer) {
         SteadyClock clock;
-        ReadOutcome outcome = RunRead(m_port, clock, observer);
+        ReadOutcome outcome = RunRead(m_port, clock, observer, &m_stop);
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
@@ -271,7 +499,7 @@ void TransferController::onReadClicked() {
                     m_image = outcome.image;
                     emit imageRead();
                 }
-                finish();
+                finish(ReportRead(outcome));
             },
             Qt::QueuedConnection);
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -21,11 +22,27 @@ public:
     void sleepUs(std::int64_t us) override {
         if (us > 0)
             m_now += us;
+        passed();
     }
-    void advanceTo(std::int64_t us) { m_now = std::max(m_now, us); }
+    void advanceTo(std::int64_t us) {
+        m_now = std::max(m_now, us);
+        passed();
+    }
+    // Someone asks the transfer to stop at this time (seen once a sleep passes it).
+    void stopAt(std::int64_t us, std::atomic<bool>* stop) {
+        m_stopAtUs = us;
+        m_stop = stop;
+    }
 
 private:
+    void passed() {
+        if (m_stop && m_now >= m_stopAtUs)
+            m_stop->store(true);
+    }
+
     std::int64_t m_now = 0;
+    std::int64_t m_stopAtUs = 0;
+    std::atomic<bool>* m_stop = nullptr;
 };
 
 struct Stamped {
@@ -135,11 +152,16 @@ public:
 
     static const char* PhaseName(TransferPhase phase) {
         switch (phase) {
-        case TransferPhase::Writing: return "writing";
-        case TransferPhase::Written: return "written";
-        case TransferPhase::Reading: return "reading";
-        case TransferPhase::Read: return "read";
-        case TransferPhase::Failed: return "failed";
+        case TransferPhase::Writing:
+            return "writing";
+        case TransferPhase::Written:
+            return "written";
+        case TransferPhase::Reading:
+            return "reading";
+        case TransferPhase::Read:
+            return "read";
+        case TransferPhase::Failed:
+            return "failed";
         }
         return "?";
     }

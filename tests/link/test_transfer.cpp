@@ -558,6 +558,49 @@ TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
     CHECK(line.written().empty());
 }
 
+
+// A stop asked for at any point ends the transfer well within 100 ms, as a
+// failure, with no byte sent after it.
+TEST_CASE(a_stop_ends_either_transfer_within_100_ms) {
+    const struct {
+        const char* name;
+        bool write;
+        std::int64_t stopAt;
+    } table[] = {
+        {"write, handshake pause", true, 50 * kMs},
+        {"write, pause after data frame 5", true, 3000 * kMs},
+        {"read, command pacing", false, 100 * kMs},
+        {"read, waiting for the answer", false, 1000 * kMs},
+    };
+    for (const auto& row : table) {
+        FakeClock clock;
+        FakeLine line(clock);
+        if (row.write)
+            line.arrive(30 * kMs, {0x06});
+        StopFlag stop{false};
+        clock.stopAt(row.stopAt, &stop);
+        RecordingObserver observer(clock);
+
+        bool stopped = false;
+        int code = 0;
+        if (row.write) {
+            const WriteOutcome outcome = RunWrite(line, clock, PatternImage(), observer, &stop);
+            stopped = outcome.stopped && !outcome.ok;
+            code = outcome.error.code;
+        } else {
+            // No answer comes: only the stop ends the read before its deadline.
+            const ReadOutcome outcome = RunRead(line, clock, observer, &stop);
+            stopped = outcome.stopped && !outcome.complete;
+            code = outcome.error.code;
+        }
+        CHECK(stopped);
+        CHECK_EQ(code, ECANCELED);
+        CHECK_EQ(observer.events.back(), std::string("phase:failed"));
+        CHECK(clock.nowUs() - row.stopAt < 100 * kMs);
+        CHECK(line.written().empty() || line.written().back().timeUs <= row.stopAt);
+    }
+}
+
 int main() {
     return RunAll();
 }

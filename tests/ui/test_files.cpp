@@ -63,7 +63,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void shortLoadThenSaveKeepsTheOlderRest();
     void saveToANewNameWritesExactly512BytesAsNamed();
-    void uncommittedEditIsNotSaved();
+    void typedEditIsSaved();
     void existingFileIsReplacedOnlyWhenConfirmed_data();
     void existingFileIsReplacedOnlyWhenConfirmed();
     void namesInAnyScriptAndLength();
@@ -81,7 +81,8 @@ private:
     MainWindow& form() { return *m_window->form; }
     QString path(const QString& name) const { return m_files->path() + u'/' + name; }
     void answerDialogs(const QString& openPath, const QString& savePath) {
-        form().fileActions().setFileDialogs({[openPath] { return openPath; }, [savePath] { return savePath; }});
+        form().fileActions().setFileDialogs(
+            {[openPath] { return openPath; }, [savePath] { return savePath; }});
     }
     // Answers the overwrite dialog once it is up.
     void answerForm2(Answer answer) {
@@ -93,9 +94,9 @@ private:
             if (answer == Answer::CloseBox)
                 dialog->close();
             else
-                QTest::mouseClick(dialog->findChild<QPushButton*>(
-                                      answer == Answer::Confirm ? QStringLiteral("Button1")
-                                                                : QStringLiteral("Button2")),
+                QTest::mouseClick(dialog->findChild<QPushButton*>(answer == Answer::Confirm
+                                                                      ? QStringLiteral("Button1")
+                                                                      : QStringLiteral("Button2")),
                                   Qt::LeftButton);
         });
     }
@@ -147,8 +148,10 @@ void FilesTest::loadTakesTheFirst512Bytes() {
     const int taken = std::min(size, 512);
     QCOMPARE(ImageBytes(form()), content.left(taken) + before.mid(taken));
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - room.SPD"));
-    QCOMPARE(form().byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(form().image()[0])));
-    QCOMPARE(form().byteGrid().cell(255)->text(), QString::fromStdString(ByteToHex(form().image()[255])));
+    QCOMPARE(form().byteGrid().cell(0)->text(),
+             QString::fromStdString(ByteToHex(form().image()[0])));
+    QCOMPARE(form().byteGrid().cell(255)->text(),
+             QString::fromStdString(ByteToHex(form().image()[255])));
     QVERIFY(m_window->messages.isEmpty());
 }
 
@@ -177,13 +180,14 @@ void FilesTest::saveToANewNameWritesExactly512BytesAsNamed() {
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - room12"));
 }
 
-void FilesTest::uncommittedEditIsNotSaved() {
-    const std::uint8_t before = form().image()[3];
+// Straight from the cell to the save button: the typed byte is in the file.
+void FilesTest::typedEditIsSaved() {
     CellEdit* cell = form().byteGrid().cell(3);
     cell->setFocus(Qt::TabFocusReason);
+    cell->selectAll();
     QTest::keyClicks(cell, QStringLiteral("5A"));
     save(path(QStringLiteral("a.SPD")));
-    QCOMPARE(std::uint8_t(Read(path(QStringLiteral("a.SPD")))[3]), before);
+    QCOMPARE(std::uint8_t(Read(path(QStringLiteral("a.SPD")))[3]), 0x5A);
 }
 
 void FilesTest::existingFileIsReplacedOnlyWhenConfirmed_data() {
@@ -214,7 +218,8 @@ void FilesTest::existingFileIsReplacedOnlyWhenConfirmed() {
 
 void FilesTest::namesInAnyScriptAndLength() {
     // 許 is B3 5C in Big5: its second byte is a backslash, which must not split the name.
-    const QString deep = path(QStringLiteral("教室") + QString(150, u'x') + QStringLiteral("/設定"));
+    const QString deep =
+        path(QStringLiteral("教室") + QString(150, u'x') + QStringLiteral("/設定"));
     QVERIFY(QDir().mkpath(deep));
     const QString name = QStringLiteral("許功蓋.SPD");
     const QString full = deep + u'/' + name;
@@ -234,7 +239,7 @@ void FilesTest::namesInAnyScriptAndLength() {
 void FilesTest::loadFailureChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reasonPart");
-    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("No such file");
+    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("does not exist");
     QTest::newRow("a folder") << QStringLiteral("folder.SPD") << QStringLiteral("folder");
     QTest::newRow("unreadable") << QStringLiteral("locked.SPD") << QStringLiteral("ermission");
 }
@@ -258,7 +263,8 @@ void FilesTest::loadFailureChangesNothing() {
     QCOMPARE(form().byteGrid().cell(0)->text(), QStringLiteral("7E"));
     QCOMPARE(m_window->messages.size(), 1);
     QVERIFY2(m_window->messages.first().contains(name), qPrintable(m_window->messages.first()));
-    QVERIFY2(m_window->messages.first().contains(reasonPart), qPrintable(m_window->messages.first()));
+    QVERIFY2(m_window->messages.first().contains(reasonPart),
+             qPrintable(m_window->messages.first()));
 }
 
 void FilesTest::saveFailureKeepsTheOldFile_data() {

@@ -51,8 +51,7 @@ private:
 };
 #endif
 
-template <class T = QWidget>
-T* Child(const QWidget& parent, const QString& name) {
+template <class T = QWidget> T* Child(const QWidget& parent, const QString& name) {
     T* child = parent.findChild<T*>(name);
     if (!child)
         qWarning("no child named %s", qPrintable(name));
@@ -62,15 +61,21 @@ T* Child(const QWidget& parent, const QString& name) {
 // The window, built the way start-up builds it; messages for the user are kept.
 struct Window {
     QStringList messages;
+    QStringList questions; // every question asked, answered with `answer`
+    bool answer = true;
     std::unique_ptr<MainWindow> form;
 
     Window()
         : form(std::make_unique<MainWindow>(
-              [this](const QString&, const QString& text) { messages << text; })) {}
+              [this](const QString&, const QString& text) { messages << text; })) {
+        form->setUserQuestion([this](const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        });
+    }
 
     MainWindow* operator->() const { return form.get(); }
-    template <class T = QWidget>
-    T* child(const QString& name) const {
+    template <class T = QWidget> T* child(const QString& name) const {
         return Child<T>(*form, name);
     }
     void show() {
