@@ -567,16 +567,16 @@ TEST_CASE(a_stop_ends_either_transfer_within_100_ms) {
         bool write;
         std::int64_t stopAt;
     } table[] = {
-        {"write, handshake pause", true, 50 * kMs},
-        {"write, pause after data frame 5", true, 3000 * kMs},
-        {"read, command pacing", false, 100 * kMs},
-        {"read, waiting for the answer", false, 1000 * kMs},
+        {"write, handshake pause", true, kT0 + 50 * kMs},
+        {"write, pause after data frame 5", true, kT0 + 3000 * kMs},
+        {"read, command pacing", false, kT0 + 100 * kMs},
+        {"read, waiting for the answer", false, kT0 + 1000 * kMs},
     };
     for (const auto& row : table) {
         FakeClock clock;
         FakeLine line(clock);
         if (row.write)
-            line.arrive(30 * kMs, {0x06});
+            line.arrive(kT0 + 30 * kMs, {0x06});
         StopFlag stop{false};
         clock.stopAt(row.stopAt, &stop);
         RecordingObserver observer(clock);
