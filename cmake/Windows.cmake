@@ -35,6 +35,7 @@ foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
     message(FATAL_ERROR "MinGW runtime DLL ${dll} not found")
   endif()
   list(APPEND KEYLOOM_MINGW_RUNTIME ${path})
+  list(APPEND KEYLOOM_MINGW_RUNTIME_COPIES ${KEYLOOM_WINDOWS_BIN}/${dll})
 endforeach()
 
 # Qt's DLLs and exactly the plugins the window uses: the windows platform and
@@ -51,10 +52,23 @@ add_custom_target(keyloom_windows_runtime ALL
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QT_PLATFORM}
           $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> ${KEYLOOM_WINDOWS_BIN}/platforms
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QT_STYLE} ${KEYLOOM_WINDOWS_BIN}/styles
+  # Debian ships them with their symbols (libstdc++ alone is 23 MB).
+  COMMAND ${CMAKE_STRIP} --strip-unneeded ${KEYLOOM_MINGW_RUNTIME_COPIES}
   COMMENT "Qt and MinGW runtime DLLs beside the programs"
   VERBATIM)
 
-install(FILES ${KEYLOOM_MINGW_RUNTIME} ${KEYLOOM_QT_DLLS} DESTINATION .)
+# Qt's own dialogs in Traditional Chinese, as the window's captions: Debian's
+# catalogue (qt6-translations-l10n) serves every platform.
+find_file(KEYLOOM_QTBASE_ZH_TW qtbase_zh_TW.qm PATHS /usr/share/qt6/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_command(TARGET keyloom_windows_runtime POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KEYLOOM_WINDOWS_BIN}/translations
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QTBASE_ZH_TW}
+          ${KEYLOOM_WINDOWS_BIN}/translations
+  VERBATIM)
+install(FILES ${KEYLOOM_QTBASE_ZH_TW} DESTINATION translations)
+
+install(FILES ${KEYLOOM_MINGW_RUNTIME_COPIES} ${KEYLOOM_QT_DLLS} DESTINATION .)
 install(FILES ${KEYLOOM_QT_PLATFORM} DESTINATION platforms)
 install(FILES ${KEYLOOM_QT_STYLE} DESTINATION styles)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)

@@ -90,10 +90,10 @@ stop_panel() {
         grep '!!' "$work/panel.log" | head
     fi
     # The pauses between the data frames of a write, as the panel saw them.
-    awk '$2 == "rx" { if (last != "" && $1 - last > 0.4 && $1 - last < 5) {
+    awk '$2 == "rx" { if (last != "" && $1 - last > 0.4 && $1 - last < 1) {
              gap = ($1 - last) * 1000; if (min == "" || gap < min) min = gap; if (gap > max) max = gap }
          last = $1 }
-         END { if (min != "") printf "   pauses between data frames: %.1f to %.1f ms\n", min, max }' \
+         END { if (min != "") printf "   pauses of 0.4 to 1 s between frames: %.1f to %.1f ms\n", min, max }' \
         "$work/panel.log"
 }
 
@@ -125,10 +125,12 @@ stop_panel
 start_panel
 step "the window writes and reads back through COM$com"
 start=$(date +%s%N)
-if (cd "$win_build/bin" && KEYLOOM_PANEL_COM=$com wine_run ./test_window_on_panel.exe) >"$work/window-test.log" 2>&1; then
+# Qt Test's report goes to a file: under Wine its console output is lost.
+if (cd "$win_build/bin" && KEYLOOM_PANEL_COM=$com wine_run ./test_window_on_panel.exe \
+        -o "Z:$work/window-test.txt,txt") >"$work/window-test.log" 2>&1; then
     ok "write and read-back by the window in $(seconds_since "$start") s"
 else
-    fail "the window's transfers:"; cat "$work/window-test.log"
+    fail "the window's transfers:"; cat "$work/window-test.log" "$work/window-test.txt"
 fi
 stop_panel
 

@@ -41,11 +41,13 @@ std::unique_ptr<MainWindow> OpenWindow(int com) {
     return window;
 }
 
-// The status text once the transfer has ended (the buttons come back).
+// The status text once the transfer has ended: while one runs, the other
+// transfer's button is disabled.
 QString Outcome(const MainWindow& window, int ms) {
     auto* write = Child<QPushButton>(window, "SpeedButton1");
+    auto* read = Child<QPushButton>(window, "SpeedButton2");
     QTest::qWait(200);
-    if (!QTest::qWaitFor([&] { return write->isEnabled(); }, ms))
+    if (!QTest::qWaitFor([&] { return write->isEnabled() && read->isEnabled(); }, ms))
         return QStringLiteral("(still running after %1 ms)").arg(ms);
     return Child<QLabel>(window, "Label6")->text();
 }
