@@ -27,21 +27,34 @@ Error FileError(const QString& path, const QString& what, const QString& reason)
 }
 
 // What stands at `path` when it is neither a regular file nor a folder.
-QString OtherKind(const QString& path) {
+SaveRefusal OtherKind(const QString& path) {
 #ifndef _WIN32
     struct stat st{};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISFIFO(st.st_mode))
-            return QStringLiteral("a named pipe (FIFO)");
+            return SaveRefusal::NamedPipe;
         if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-            return QStringLiteral("a device");
+            return SaveRefusal::Device;
         if (S_ISSOCK(st.st_mode))
-            return QStringLiteral("a socket");
+            return SaveRefusal::Socket;
     }
 #else
     (void)path;
 #endif
-    return QStringLiteral("not a regular file");
+    return SaveRefusal::NotRegular;
+}
+
+QString KindWords(SaveRefusal kind) {
+    switch (kind) {
+    case SaveRefusal::NamedPipe:
+        return QStringLiteral("a named pipe (FIFO)");
+    case SaveRefusal::Device:
+        return QStringLiteral("a device");
+    case SaveRefusal::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("not a regular file");
+    }
 }
 
 // A name that was not UTF-8 reaches us with U+FFFD in place of its bytes; the
@@ -133,23 +146,38 @@ Status SaveWithShortTemporary(const QString& path, const QString& target, const 
 
 } // namespace
 
-Status CheckSaveTarget(const QString& path) {
-    const QString cannot = QStringLiteral("Cannot save");
+SaveRefusal SaveTargetRefusal(const QString& path) {
     if (HoldsReplacementCharacter(path))
-        return FileError(path, cannot, kNotUtf8);
+        return SaveRefusal::NotUtf8;
     const QFileInfo info(path);
     if (info.isSymLink() && !QFileInfo::exists(FinalTarget(path)))
+        return SaveRefusal::LinkToNothing;
+    if (info.isDir())
+        return SaveRefusal::Folder;
+    if (info.exists() && !info.isFile())
+        return OtherKind(path);
+    return SaveRefusal::None;
+}
+
+Status CheckSaveTarget(const QString& path) {
+    const QString cannot = QStringLiteral("Cannot save");
+    switch (const SaveRefusal refusal = SaveTargetRefusal(path)) {
+    case SaveRefusal::None:
+        return {};
+    case SaveRefusal::NotUtf8:
+        return FileError(path, cannot, kNotUtf8);
+    case SaveRefusal::LinkToNothing:
         return FileError(path, cannot,
                          QStringLiteral("it is a link to %1, which does not exist")
-                             .arg(QDir::toNativeSeparators(info.symLinkTarget())));
-    if (info.isDir())
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).symLinkTarget())));
+    case SaveRefusal::Folder:
         return FileError(path, cannot, QStringLiteral("it is a folder"));
-    if (info.exists() && !info.isFile())
+    default:
         return FileError(path, cannot,
                          QStringLiteral("it is %1, and a save only ever replaces a regular "
                                         "file; it was left alone")
-                             .arg(OtherKind(path)));
-    return {};
+                             .arg(KindWords(refusal)));
+    }
 }
 
 Result<int> LoadSpdFile(const QString& path, SpdImage& image) {

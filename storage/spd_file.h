@@ -27,6 +27,10 @@ Status SaveSpdFile(const QString& path, const SpdImage& image);
 // it may stand for another file) are refused with the reason.
 Status CheckSaveTarget(const QString& path);
 
+// Why CheckSaveTarget refuses `path`, for callers that word it themselves.
+enum class SaveRefusal { None, NotUtf8, LinkToNothing, Folder, NamedPipe, Device, Socket, NotRegular };
+SaveRefusal SaveTargetRefusal(const QString& path);
+
 // Whether anything stands at `path` already (a file that cannot be read included),
 // so a save asks before it replaces it.
 bool SpdPathTaken(const QString& path);

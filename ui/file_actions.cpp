@@ -2,6 +2,7 @@
 // has confirmed it.
 #include "file_actions.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QToolButton>
@@ -33,9 +34,31 @@ QString LoadProblem(const QString& path) {
 QString SaveProblem(const QString& path) {
     const QFileInfo info(path);
     const QString name = SpdFileName(path);
-    if (info.exists() && !info.isFile())
+    switch (SaveTargetRefusal(path)) {
+    case SaveRefusal::None:
+        break;
+    case SaveRefusal::NotUtf8:
+        return FileActions::tr("The name \"%1\" is not UTF-8: which file it means cannot be "
+                               "told. Choose a name in UTF-8.")
+            .arg(name);
+    case SaveRefusal::LinkToNothing:
+        return FileActions::tr("\"%1\" is a link to %2, which does not exist.")
+            .arg(name, QDir::toNativeSeparators(info.symLinkTarget()));
+    case SaveRefusal::Folder:
+        return FileActions::tr("\"%1\" is a folder.").arg(name);
+    case SaveRefusal::NamedPipe:
+        return FileActions::tr("\"%1\" is a named pipe; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::Socket:
+        return FileActions::tr("\"%1\" is a socket; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::Device:
+        return FileActions::tr("\"%1\" is a device; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::NotRegular:
         return FileActions::tr("\"%1\" is no ordinary file (a folder, a device or a pipe).")
             .arg(name);
+    }
     if (!QFileInfo(info.absolutePath()).isDir())
         return FileActions::tr("The folder for \"%1\" does not exist.").arg(name);
     if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))

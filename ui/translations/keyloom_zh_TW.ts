@@ -156,6 +156,26 @@ The existing file was left as it was.</source>
         <translation>無法讀取「%1」。</translation>
     </message>
     <message>
+        <source>The name &quot;%1&quot; is not UTF-8: which file it means cannot be told. Choose a name in UTF-8.</source>
+        <translation>檔名「%1」不是 UTF-8 編碼,無法判斷是指哪個檔案。請改用 UTF-8 編碼的名稱。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a link to %2, which does not exist.</source>
+        <translation>「%1」是指向 %2 的連結,但該檔案不存在。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a named pipe; a save only replaces a regular file.</source>
+        <translation>「%1」是具名管道;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a socket; a save only replaces a regular file.</source>
+        <translation>「%1」是通訊端;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a device; a save only replaces a regular file.</source>
+        <translation>「%1」是裝置;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
         <source>&quot;%1&quot; is no ordinary file (a folder, a device or a pipe).</source>
         <translation>「%1」不是一般檔案 (是資料夾、裝置或管道)。</translation>
     </message>
