@@ -216,23 +216,20 @@ QJsonObject ShowJson(const SpdImage& image, const ImageSource& source) {
         });
     }
     const std::uint8_t baud = image[kBaudIndexOffset];
-    const int firstOther = kLinkActionOffset + kKeyCount;
+    const int firstOther = kKeyCount * kKeyRecordSize;
     QJsonObject json = SourceJson(source);
     json.insert(QStringLiteral("keys"), keys);
     json.insert(QStringLiteral("baud"),
                 QJsonObject{{QStringLiteral("offset"), kBaudIndexOffset},
                             {QStringLiteral("code"), int(baud)},
                             {QStringLiteral("name"), NameOrNull(BaudName(baud))}});
+    // The same bytes as the text's "Other bytes": everything after the key
+    // records, the linked actions and the baud rate among them.
     json.insert(QStringLiteral("otherBytes"),
-                QJsonArray{
-                    QJsonObject{{QStringLiteral("offset"), firstOther},
-                                {QStringLiteral("hex"),
-                                 HexBytes(image, firstOther, kBaudIndexOffset - firstOther, {})}},
-                    QJsonObject{{QStringLiteral("offset"), kBaudIndexOffset + 1},
-                                {QStringLiteral("hex"),
-                                 HexBytes(image, kBaudIndexOffset + 1,
-                                          int(kImageSize) - kBaudIndexOffset - 1, {})}},
-                });
+                QJsonArray{QJsonObject{
+                    {QStringLiteral("offset"), firstOther},
+                    {QStringLiteral("hex"),
+                     HexBytes(image, firstOther, int(kImageSize) - firstOther, {})}}});
     json.insert(QStringLiteral("image"), HexBytes(image, 0, int(kImageSize), {}));
     return json;
 }

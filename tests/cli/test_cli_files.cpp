@@ -152,14 +152,12 @@ void CliFilesTest::showShortFileAndJson() {
     const QJsonObject baud = json[QStringLiteral("baud")].toObject();
     QCOMPARE(baud[QStringLiteral("code")].toInt(), 9);
     QVERIFY(baud[QStringLiteral("name")].isNull());
-    // The other bytes are all there, from just after the linked actions to the end.
+    // The other bytes are those the text shows: from the end of the key records
+    // to the end, linked actions and baud rate included.
     const QJsonArray other = json[QStringLiteral("otherBytes")].toArray();
-    QCOMPARE(other.size(), 2);
-    QCOMPARE(other[0].toObject()[QStringLiteral("offset")].toInt(), 153);
-    QCOMPARE(other[0].toObject()[QStringLiteral("hex")].toString(),
-             Hex(Bytes(image).mid(153, 135)));
-    QCOMPARE(other[1].toObject()[QStringLiteral("offset")].toInt(), 289);
-    QCOMPARE(other[1].toObject()[QStringLiteral("hex")].toString(), Hex(Bytes(image).mid(289)));
+    QCOMPARE(other.size(), 1);
+    QCOMPARE(other[0].toObject()[QStringLiteral("offset")].toInt(), 144);
+    QCOMPARE(other[0].toObject()[QStringLiteral("hex")].toString(), Hex(Bytes(image).mid(144)));
 }
 
 void CliFilesTest::diffInWordsAndBytes() {
