@@ -11,6 +11,7 @@
 
 #include "cli/cli.h"
 #include "core/spd_image.h"
+#include "tests/support/pattern.h"
 #include "tests/support/temp_config.h"
 
 namespace keyloom::test {
@@ -48,10 +49,7 @@ inline QByteArray Bytes(const SpdImage& image) {
 }
 
 inline SpdImage Pattern(int seed) {
-    SpdImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = std::uint8_t((i * 31 + std::size_t(seed)) & 0xFF);
-    return image;
+    return PatternImage(seed);
 }
 
 } // namespace keyloom::test

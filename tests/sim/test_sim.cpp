@@ -20,6 +20,7 @@
 #include "link/transfer.h"
 #include "sim/virtual_panel.h"
 #include "tests/support/check.h"
+#include "tests/support/pattern.h"
 
 using namespace keyloom;
 using keyloom::sim::PanelOptions;
@@ -28,10 +29,7 @@ using keyloom::sim::VirtualPanel;
 namespace {
 
 SpdImage Pattern(int seed) {
-    SpdImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<std::uint8_t>(i * 31 + seed);
-    return image;
+    return keyloom::test::PatternImage(seed);
 }
 
 bool HasViolation(const VirtualPanel& panel, const std::string& part) {

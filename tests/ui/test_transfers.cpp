@@ -11,6 +11,7 @@
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
 #include "ui/tab_control.h"
+#include "tests/support/pattern.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -21,10 +22,7 @@ namespace {
 constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
 SpdImage Pattern(int seed) {
-    SpdImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = std::uint8_t((i * 31 + std::size_t(seed)) & 0xFF);
-    return image;
+    return PatternImage(seed);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "tests/support/pattern.h"
 #include "ui/main_window.h"
 
 using namespace keyloom;
@@ -14,10 +15,7 @@ using namespace keyloom;
 namespace {
 
 SpdImage Pattern() {
-    SpdImage image{};
-    for (std::size_t i = 0; i < image.size(); ++i)
-        image[i] = std::uint8_t((i * 37 + 11) & 0xFF);
-    return image;
+    return test::PatternImage(11);
 }
 
 template <class T = QWidget>
