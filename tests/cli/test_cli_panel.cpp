@@ -20,7 +20,7 @@ constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 // is the engine's and proven on fake time; here real pauses are enough.
 sim::PanelOptions Options() {
     sim::PanelOptions options;
-    options.pacingSlackUs = 8000;
+    options.pacingSlackUs = 50000;
     return options;
 }
 

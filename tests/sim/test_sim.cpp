@@ -77,10 +77,10 @@ std::vector<std::uint8_t> Receive(SerialPort& port, std::size_t n) {
 // frames on a real clock.
 TEST_CASE(write_then_read_gives_back_the_same_image) {
     // The panel stamps bytes when its thread reads them, so a busy machine can
-    // make a pause look a few milliseconds short. Exact pacing is proven on fake
+    // make a pause look tens of milliseconds short on a loaded machine. Exact pacing is proven on fake
     // time; here it is enough that real pauses happen at all.
     PanelOptions options;
-    options.pacingSlackUs = 8000;
+    options.pacingSlackUs = 50000;
     VirtualPanel panel(options);
     CHECK(panel.start().ok());
     SerialPort port;
@@ -219,7 +219,7 @@ TEST_CASE(read_against_panels_that_answer_differently) {
     };
     for (const auto& row : table) {
         PanelOptions options = row.options;
-        options.pacingSlackUs = 8000; // as in the round trip
+        options.pacingSlackUs = 50000; // as in the round trip
         VirtualPanel panel(options);
         panel.setMemory(Pattern(9));
         CHECK(panel.start().ok());

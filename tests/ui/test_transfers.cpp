@@ -61,10 +61,11 @@ private:
 };
 
 void TransfersTest::writeThenReadBackInAFreshWindow() {
-    // The panel's own thread stamps arrivals; on a loaded machine (sanitizers) its
-    // jitter needs more slack than the default.
+    // The panel's own thread stamps arrivals; on a loaded machine (sanitizers, a
+    // build beside the tests) a late stamp makes a pause look tens of ms short.
+    // Exact pacing is proven on fake time; here real pauses are enough.
     sim::PanelOptions options;
-    options.pacingSlackUs = 8000;
+    options.pacingSlackUs = 50000;
     sim::VirtualPanel panel(options);
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
