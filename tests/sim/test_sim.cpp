@@ -77,8 +77,8 @@ std::vector<std::uint8_t> Receive(SerialPort& port, std::size_t n) {
 // frames on a real clock.
 TEST_CASE(write_then_read_gives_back_the_same_image) {
     // The panel stamps bytes when its thread reads them, so a busy machine can
-    // make a pause look tens of milliseconds short on a loaded machine. Exact pacing is proven on fake
-    // time; here it is enough that real pauses happen at all.
+    // make a pause look tens of milliseconds short. Exact pacing is proven on
+    // fake time; here it is enough that real pauses happen at all.
     PanelOptions options;
     options.pacingSlackUs = 50000;
     VirtualPanel panel(options);
