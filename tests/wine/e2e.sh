@@ -19,6 +19,7 @@ com=7
 zip=$(ls "$win_build"/Keyloom-*-win64.zip 2>/dev/null | head -n1)
 [ -n "$zip" ] || { echo "no Windows zip in $win_build (cpack -G ZIP there)" >&2; exit 1; }
 
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
 work=$(mktemp -d)
 panel_pid=
 cleanup() {
@@ -31,7 +32,6 @@ trap cleanup EXIT
 wine_run() { bash "$source_dir/cmake/wine-run.sh" "$win_build/wineprefix" "$@"; }
 wine_run # the prefix, made once
 export WINEPREFIX="$win_build/wineprefix" WINEDEBUG=-all
-wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
 
 failures=0
 passed=0
