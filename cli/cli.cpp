@@ -134,9 +134,16 @@ struct Command {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"ports", {}, &CommandPorts, kPortsHelp},
-        {"read", {{"port", 0, true}, {"output", 'o', true}}, &CommandRead, kReadHelp},
+        {"read",
+         {{"port", 0, true}, {"output", 'o', true}, {"json", 0, false}},
+         &CommandRead,
+         kReadHelp},
         {"write",
-         {{"port", 0, true}, {"verify", 0, false}, {"backup", 0, true}},
+         {{"port", 0, true},
+          {"verify", 0, false},
+          {"backup", 0, true},
+          {"each", 0, false},
+          {"json", 0, false}},
          &CommandWrite,
          kWriteHelp},
         {"show", {{"json", 0, false}}, &CommandShow, kShowHelp},

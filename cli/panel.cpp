@@ -67,6 +67,8 @@ private:
     bool m_drawn = false;
 };
 
+} // namespace
+
 QString LineHint(const Error& error, const PortChoice& port) {
     if (error.code == ETIMEDOUT)
         return QStringLiteral("No answer from the panel: check that it is powered, that the cable "
@@ -76,8 +78,6 @@ QString LineHint(const Error& error, const PortChoice& port) {
         return QStringLiteral("The device went away: check the adapter and the cable.");
     return QStringLiteral("Check the cable and the panel.");
 }
-
-} // namespace
 
 Panel::Panel(PortChoice port, Console& console) : m_port(std::move(port)), m_console(console) {}
 

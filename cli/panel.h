@@ -12,6 +12,10 @@
 
 namespace keyloom::cli {
 
+// What to check after the line failed or the panel did not answer, by the
+// errno-style code of the failure.
+QString LineHint(const Error& error, const PortChoice& port);
+
 // The panel on one port for the length of a command: opens the port and runs the
 // transfer engine on it, with progress and (--verbose) the byte log as the console
 // asks. Every failure is told on the console before it is returned.
