@@ -90,6 +90,7 @@ struct VirtualPanel::Impl {
     int writesStored = 0;
     int readCommands = 0;
     std::atomic<bool> hungUp{false};
+    std::atomic<bool> connected{true};
 
     // Owned by the panel's thread.
     struct Outgoing {
@@ -300,6 +301,10 @@ struct VirtualPanel::Impl {
     // Hands over every reply byte that is due; what the line does not take now
     // waits for the next round.
     void sendDue() {
+        if (!connected) {
+            outgoing.clear();
+            return;
+        }
         const std::int64_t t = now();
         std::uint8_t buffer[4096];
         std::size_t n = 0;
@@ -335,6 +340,14 @@ struct VirtualPanel::Impl {
             if (fds[0].revents & POLLIN) {
                 const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
                 const std::int64_t t = now();
+                if (!connected) {
+                    // No panel on the cable: the bytes fall on the floor.
+                    outgoing.clear();
+                    frame.clear();
+                    frameTimes.clear();
+                    writing = false;
+                    continue;
+                }
                 for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
                     receive(t, buffer[i]);
                     if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
@@ -447,6 +460,10 @@ void VirtualPanel::stop() {
 
 const std::string& VirtualPanel::devicePath() const {
     return m_impl->path;
+}
+
+void VirtualPanel::setConnected(bool connected) {
+    m_impl->connected = connected;
 }
 
 SpdImage VirtualPanel::memory() const {

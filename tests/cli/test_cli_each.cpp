@@ -1,0 +1,157 @@
+// write --each: one line, panels swapped on it by hand. The virtual panel is
+// taken off the line and a new one (a new memory) put on, as an installer
+// unplugs one panel and plugs in the next. Two whole writes, about 40 s.
+#include <csignal>
+#include <thread>
+
+#include <QtTest>
+
+#include "cli/stop_request.h"
+#include "link/serial_port.h"
+#include "sim/virtual_panel.h"
+#include "tests/cli/cli_fixture.h"
+
+using namespace keyloom;
+using namespace keyloom::test;
+
+namespace {
+
+sim::PanelOptions Options() {
+    sim::PanelOptions options;
+    options.pacingSlackUs = 8000;
+    return options;
+}
+
+// Waits (on real time, as the tool works) until `done`; false after a minute.
+template <class Condition> bool WaitUntil(Condition done) {
+    const QDeadlineTimer limit(60000);
+    while (!done()) {
+        if (limit.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// keyloom-cli on a thread of its own, as it runs until interrupted.
+class Background {
+public:
+    explicit Background(QStringList args)
+        : m_thread([this, args] { m_run = RunCli(args, true); }) {}
+    ~Background() { finish(SIGINT); }
+    const CliRun& finish(int signal) {
+        if (m_thread.joinable()) {
+            cli::StopRequest::request(signal);
+            m_thread.join();
+        }
+        return m_run;
+    }
+
+private:
+    CliRun m_run;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class CliEachTest : public QObject {
+    Q_OBJECT
+private slots:
+    void everyPanelIsWrittenOnce();
+    void ctrlCInTheMiddleOfAWrite();
+};
+
+void CliEachTest::everyPanelIsWrittenOnce() {
+    TempConfig config;
+    QTemporaryDir tmp;
+    sim::VirtualPanel line(Options());
+    line.setConnected(false); // the workbench starts with no panel on the cable
+    QVERIFY(line.start().ok());
+    config.mapPort(8, QString::fromStdString(line.devicePath()));
+    const SpdImage image = Pattern(7);
+    const QString file = tmp.filePath(QStringLiteral("site.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(image)));
+    const QString backups = tmp.filePath(QStringLiteral("backups"));
+
+    Background run({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), file,
+                    QStringLiteral("--verify"), QStringLiteral("--each"),
+                    QStringLiteral("--backup"), backups});
+
+    // Nothing happens without a panel.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    QCOMPARE(line.readCommands(), 0);
+
+    // The first panel: written, verified, then left on the line for several
+    // probes, which only read.
+    line.setMemory(Pattern(1));
+    line.setConnected(true);
+    QVERIFY(WaitUntil([&] { return line.writesStored() == 1; }));
+    const int readsAfterWrite = line.readCommands();
+    QVERIFY(WaitUntil([&] { return line.readCommands() >= readsAfterWrite + 4; }));
+    QCOMPARE(line.writesStored(), 1);
+    QCOMPARE(line.memory(), image);
+
+    // Swapped for the second: a moment with no panel, then a new memory.
+    line.setConnected(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    line.setMemory(Pattern(2));
+    line.setConnected(true);
+    QVERIFY(WaitUntil([&] { return line.writesStored() == 2; }));
+    const int readsAfterSecond = line.readCommands();
+    QVERIFY(WaitUntil([&] { return line.readCommands() >= readsAfterSecond + 3; }));
+    QCOMPARE(line.writesStored(), 2);
+    line.setConnected(false);
+
+    // Ctrl-C between panels ends the loop at once, with the count.
+    const CliRun& result = run.finish(SIGINT);
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("Panels done: 2, failed: 0")),
+             qPrintable(result.out));
+    QCOMPARE(result.err.count(QLatin1Char('\a')), 2);
+    QVERIFY2(result.err.contains(QStringLiteral("panel 2: 燒錄成功, verify: match")),
+             qPrintable(result.err));
+    QCOMPARE(line.writesStored(), 2);
+    const std::vector<std::string> violations = line.violations();
+    QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
+
+    // Each panel's earlier memory under a name of its own.
+    const QStringList saved = QDir(backups).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(saved.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^COM8-\\d{8}T\\d{6}Z-000%1\\.SPD$").arg(i + 1))
+                     .match(saved[i])
+                     .hasMatch(),
+                 qPrintable(saved[i]));
+        QCOMPARE(ReadBytes(QDir(backups).filePath(saved[i])), Bytes(Pattern(i + 1)));
+    }
+}
+
+void CliEachTest::ctrlCInTheMiddleOfAWrite() {
+    TempConfig config;
+    QTemporaryDir tmp;
+    sim::VirtualPanel line(Options());
+    line.setMemory(Pattern(3));
+    QVERIFY(line.start().ok());
+    const QString device = QString::fromStdString(line.devicePath());
+    const QString file = tmp.filePath(QStringLiteral("site.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(Pattern(4))));
+
+    Background run({QStringLiteral("write"), QStringLiteral("--port"), device, file,
+                    QStringLiteral("--each")});
+    // SIGTERM once data frames have begun.
+    QVERIFY(WaitUntil([&] { return line.received().size() >= std::size_t(17 + 17 + 2 * 17); }));
+    const CliRun& result = run.finish(SIGTERM);
+    QCOMPARE(result.code, 143);
+    QVERIFY2(result.out.contains(QStringLiteral("Panels done: 0, failed: 1 (1 stopped in the "
+                                                "middle of the write: write it again)")),
+             qPrintable(result.out));
+    QVERIFY2(result.err.contains(QStringLiteral("panel 1: 燒錄失敗")), qPrintable(result.err));
+    QCOMPARE(result.err.count(QLatin1Char('\a')), 3);
+    QCOMPARE(line.writesStored(), 0);
+    // The port is free again at once.
+    SerialPort again;
+    QVERIFY(again.open(line.devicePath()).ok());
+}
+
+QTEST_GUILESS_MAIN(CliEachTest)
+#include "test_cli_each.moc"
