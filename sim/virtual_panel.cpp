@@ -101,6 +101,9 @@ struct VirtualPanel::Impl {
     std::vector<std::uint8_t> frame;
     std::vector<std::int64_t> frameTimes;
     std::int64_t lastByteUs = -1;
+    std::int64_t lastHeardUs = -1000000; // any byte on the line, the panel on it or not
+    bool wasConnected = true;
+    bool joining = false; // just put on the line: a frame may be half through
     bool writing = false; // between a write command and block 31
     int nextBlock = 0;
     int blocksThisWrite = 0;
@@ -340,13 +343,25 @@ struct VirtualPanel::Impl {
             if (fds[0].revents & POLLIN) {
                 const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
                 const std::int64_t t = now();
-                if (!connected) {
+                const bool on = connected;
+                joining = joining || (on && !wasConnected);
+                wasConnected = on;
+                const std::int64_t quietUs = t - lastHeardUs;
+                lastHeardUs = t;
+                if (!on) {
                     // No panel on the cable: the bytes fall on the floor.
                     outgoing.clear();
                     frame.clear();
                     frameTimes.clear();
                     writing = false;
                     continue;
+                }
+                if (joining) {
+                    // A panel plugged in while a frame is on its way hears only
+                    // its tail; it waits for a pause before it takes a frame.
+                    if (quietUs < kFrameGapUs)
+                        continue;
+                    joining = false;
                 }
                 for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
                     receive(t, buffer[i]);

@@ -233,7 +233,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
         QCOMPARE(row[QStringLiteral("verify")].toString(), QStringLiteral("match"));
         QCOMPARE(panel->memory(), image);
         QCOMPARE(panel->writesStored(), 1);
-        const std::vector<std::string> violations = panel->violations();
+        const std::vector<std::string> violations = FrameViolations(panel->violations());
         QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
     }
     QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("code")].toInt(), 1);

@@ -111,7 +111,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
     QVERIFY2(result.err.contains(QStringLiteral("panel 2: 燒錄成功, verify: match")),
              qPrintable(result.err));
     QCOMPARE(line.writesStored(), 2);
-    const std::vector<std::string> violations = line.violations();
+    const std::vector<std::string> violations = FrameViolations(line.violations());
     QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
 
     // Each panel's earlier memory under a name of its own.
