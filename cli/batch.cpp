@@ -39,9 +39,10 @@ public:
         : m_board(board), m_row(row), m_kind(kind), m_prefix(std::move(prefix)) {}
 
     void status(const std::string& utf8Text) override {
-        // A failure is logged with its reason once the port is through.
-        const bool failed = utf8Text == kTextWriteFailed || utf8Text == kTextReadFailed;
-        m_board.show(m_row, m_prefix + QString::fromStdString(utf8Text), !failed);
+        // Only a beginning makes a log line: how a step ended is logged with
+        // the port's result, or shows in the step that follows it.
+        const bool begins = utf8Text == kTextWriting || utf8Text == kTextReading;
+        m_board.show(m_row, m_prefix + QString::fromStdString(utf8Text), begins);
     }
     void progress(int position) override {
         // A write reports 4 * j after data frame j (0-based).
