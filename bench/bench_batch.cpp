@@ -36,6 +36,7 @@ struct Batch {
     double shortestPauseMs = 1e9;
     int panelsWritten = 0;
     std::size_t violations = 0;
+    std::string firstViolation;
 };
 
 double Seconds(const timeval& t) {
@@ -76,7 +77,10 @@ Batch RunBatch(int panels, const std::string& image) {
     for (const auto& panel : line) {
         panel->stop();
         batch.panelsWritten += panel->writesStored();
-        batch.violations += panel->violations().size();
+        const std::vector<std::string> violations = panel->violations();
+        batch.violations += violations.size();
+        if (batch.firstViolation.empty() && !violations.empty())
+            batch.firstViolation = violations.front();
         // The write is the first 33 frames the panel received; frame j (1..31)
         // starts at byte 17 * (j + 1).
         const std::vector<sim::ReceivedByte> received = panel->received();
@@ -117,6 +121,8 @@ int main() {
         std::printf("%7d %9.2f %12.4f %14.1f %18.1f %18.1f %5d/%-2d %10zu %5d\n", panels, b.wallS,
                     single > 0 ? b.wallS / single : 0.0, b.cpuS * 1000.0 / panels, b.longestPauseMs,
                     b.shortestPauseMs, b.panelsWritten, panels, b.violations, b.exitCode);
+        if (!b.firstViolation.empty())
+            std::printf("        first violation: %s\n", b.firstViolation.c_str());
         std::fflush(stdout);
     }
     std::remove(image.c_str());
