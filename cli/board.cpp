@@ -2,6 +2,11 @@
 
 #include <QTime>
 
+#ifndef _WIN32
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include "cli/image_words.h"
 
 namespace keyloom::cli {
@@ -10,6 +15,30 @@ namespace {
 
 // Moves to the start of the line and clears it.
 constexpr const char* kClearLine = "\r\x1b[2K";
+
+// The terminal's width in columns. A live line must not wrap: the redraw moves
+// up one row per line.
+int TerminalColumns() {
+#ifndef _WIN32
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+#endif
+    return 80;
+}
+
+// `text` cut to `columns` terminal columns, CJK characters counting two.
+QString FitTo(const QString& text, int columns) {
+    if (DisplayWidth(text) < columns)
+        return text;
+    QString fitted;
+    for (const QChar c : text) {
+        if (DisplayWidth(fitted + c) >= columns - 1)
+            break;
+        fitted += c;
+    }
+    return fitted + QChar(0x2026);
+}
 
 } // namespace
 
@@ -69,8 +98,10 @@ void Board::refresh() {
     m_pending.clear();
     for (; m_bells > 0; --m_bells)
         err << '\a';
+    const int columns = TerminalColumns();
     for (qsizetype row = 0; row < m_states.size(); ++row)
-        err << kClearLine << PadToWidth(m_labels[row], m_labelWidth + 2) << m_states[row] << '\n';
+        err << kClearLine
+            << FitTo(PadToWidth(m_labels[row], m_labelWidth + 2) + m_states[row], columns) << '\n';
     m_drawn = int(m_states.size());
     err.flush();
 }

@@ -45,7 +45,8 @@ Exit status:
   4  file error (cannot read, save or create)
   With several ports: 0 when every port succeeded, else the most serious code
   of any port, device (3) before file (4) before difference (1).
-  130 / 143  stopped by Ctrl-C / SIGTERM in the middle of a write
+  130 / 143  several ports or --each: stopped by Ctrl-C / SIGTERM while a panel
+             was being served
 )";
 
 constexpr const char* kPortsHelp = R"(Usage: keyloom-cli ports
@@ -123,8 +124,8 @@ incomplete. Then it prints how many panels were done and how many failed.
 Exit status with several ports: 0 when every port succeeded, else the most
 serious code of any port: 3 (device) before 4 (file) before 1 (difference).
 --each ended by Ctrl-C between panels: 0 when no panel failed, else the same.
-Ctrl-C or SIGTERM in the middle of a write: 130 or 143, the panel must be
-written again.
+Ctrl-C or SIGTERM while a panel is being served: 130 or 143; a panel whose
+write was stopped must be written again.
 )";
 
 constexpr const char* kShowHelp = R"(Usage: keyloom-cli show FILE [--json]

@@ -28,7 +28,8 @@ constexpr int kBellsFailed = 3;
 struct Tally {
     int done = 0;
     int failed = 0;
-    int incomplete = 0; // stopped in the middle of a write
+    int incomplete = 0;       // stopped in the middle of a write
+    bool interrupted = false; // stopped while a panel was being served
     std::vector<int> codes;
 };
 
@@ -39,7 +40,7 @@ bool WaitFor(bool present, PortStation& station, Error* lineError) {
     const int needed = present ? 1 : kSilentProbesForGone;
     QElapsedTimer timer;
     while (!station.stopRequested()) {
-        timer.restart();
+        timer.start();
         const Result<bool> answered = station.probe();
         if (station.stopRequested())
             return false;
@@ -94,8 +95,8 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                     ++(ok ? tally.done : tally.failed);
                     if (report.stopped && report.partlyWritten)
                         ++tally.incomplete;
-                    if (!report.stopped)
-                        tally.codes.push_back(report.code);
+                    tally.interrupted = tally.interrupted || report.stopped;
+                    tally.codes.push_back(report.code);
                     if (!report.details.isEmpty()) {
                         report.details.prepend(QStringLiteral("panel %1:").arg(panel));
                         failures.push_back(report);
@@ -138,8 +139,9 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                       .arg(tally.incomplete);
     console.out << counts << '\n';
     console.out.flush();
-    // Stopping is how --each ends; only a write cut short makes it an interruption.
-    if (tally.incomplete > 0) {
+    // Stopping is how --each ends; only a panel left half served makes it an
+    // interruption.
+    if (tally.interrupted) {
         const int signal = StopRequest::signalNumber();
         return 128 + (signal != 0 ? signal : SIGINT);
     }
