@@ -9,9 +9,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <string>
-#include <vector>
-
 #include "cli/cli.h"
 #include "core/spd_image.h"
 #include "tests/support/temp_config.h"
@@ -48,19 +45,6 @@ inline bool WriteBytes(const QString& path, const QByteArray& bytes) {
 
 inline QByteArray Bytes(const SpdImage& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), qsizetype(image.size()));
-}
-
-// What the panel found wrong with the frames and the pauses between data frames.
-// Left out: the 10 ms between read command bytes, which the panel can only
-// stamp when its thread wakes; with several panels and builds on two cores that
-// blurs by more than the gap itself. That pacing is proven on fake time.
-inline std::vector<std::string> FrameViolations(const std::vector<std::string>& all) {
-    std::vector<std::string> kept;
-    for (const std::string& v : all) {
-        if (v.rfind("read command bytes", 0) != 0)
-            kept.push_back(v);
-    }
-    return kept;
 }
 
 inline SpdImage Pattern(int seed) {

@@ -21,10 +21,13 @@ using namespace keyloom::test;
 
 namespace {
 
-// As in the one-port tests: a loaded machine makes pauses look a few ms short.
+// The panels stamp bytes when their threads wake; with seven of them and the
+// tool's threads in one process on a loaded machine a stamp can come 20 ms
+// late, so a pause looks that much short. Exact pacing is the engine's, proven
+// on fake time; here a frame that comes far too early or out of order counts.
 sim::PanelOptions Options() {
     sim::PanelOptions options;
-    options.pacingSlackUs = 8000;
+    options.pacingSlackUs = 25000;
     return options;
 }
 
@@ -233,7 +236,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
         QCOMPARE(row[QStringLiteral("verify")].toString(), QStringLiteral("match"));
         QCOMPARE(panel->memory(), image);
         QCOMPARE(panel->writesStored(), 1);
-        const std::vector<std::string> violations = FrameViolations(panel->violations());
+        const std::vector<std::string> violations = panel->violations();
         QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
     }
     QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("code")].toInt(), 1);

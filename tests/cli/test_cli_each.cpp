@@ -16,9 +16,11 @@ using namespace keyloom::test;
 
 namespace {
 
+// A loaded machine stamps bytes late (see test_cli_batch); frames far too early
+// or out of order still count.
 sim::PanelOptions Options() {
     sim::PanelOptions options;
-    options.pacingSlackUs = 8000;
+    options.pacingSlackUs = 25000;
     return options;
 }
 
@@ -111,7 +113,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
     QVERIFY2(result.err.contains(QStringLiteral("panel 2: 燒錄成功, verify: match")),
              qPrintable(result.err));
     QCOMPARE(line.writesStored(), 2);
-    const std::vector<std::string> violations = FrameViolations(line.violations());
+    const std::vector<std::string> violations = line.violations();
     QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
 
     // Each panel's earlier memory under a name of its own.
