@@ -2,16 +2,17 @@
 // pseudo-terminals. One batch writes whole images (about 17 s) to panels side by
 // side with every fault next to healthy ones; the other cases end early.
 #include <csignal>
-#include <thread>
+
+#include <signal.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QtTest>
 
 #include "cli/batch.h"
 #include "cli/port_list.h"
-#include "cli/stop_request.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
@@ -318,21 +319,26 @@ void CliBatchTest::ctrlCStopsEveryPortAndReleasesIt() {
     const QString file = path(QStringLiteral("room.SPD"));
     QVERIFY(WriteBytes(file, Bytes(Pattern(5))));
 
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->dir());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(KEYLOOM_CLI),
+              {QStringLiteral("write"), file, QStringLiteral("--json"), QStringLiteral("--port"),
+               Device(a), QStringLiteral("--port"), Device(b)});
+    QVERIFY(cli.waitForStarted());
     // Ctrl-C once both panels have taken data frames.
-    std::thread interrupter([&] {
-        const std::size_t some = 17 + 3 * 17;
-        const QDeadlineTimer limit(60000);
-        while ((a.received().size() < some || b.received().size() < some) && !limit.hasExpired())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        cli::StopRequest::request(SIGINT);
-    });
-    const CliRun run =
-        RunCli({QStringLiteral("write"), file, QStringLiteral("--json"), QStringLiteral("--port"),
-                Device(a), QStringLiteral("--port"), Device(b)});
-    interrupter.join();
-    QCOMPARE(run.code, 130);
-    QVERIFY2(run.err.contains(QStringLiteral("write it again")), qPrintable(run.err));
-    for (const QJsonObject& row : Rows(run.out)) {
+    const std::size_t some = 17 + 3 * 17;
+    QTRY_VERIFY_WITH_TIMEOUT(a.received().size() >= some && b.received().size() >= some, 30000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("write it again")), qPrintable(err));
+    const QMap<QString, QJsonObject> rows = Rows(QString::fromUtf8(cli.readAllStandardOutput()));
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonObject& row : rows) {
         QVERIFY(row[QStringLiteral("stopped")].toBool());
         QVERIFY2(row[QStringLiteral("note")].toString().contains(QStringLiteral("write it again")),
                  qPrintable(row[QStringLiteral("note")].toString()));

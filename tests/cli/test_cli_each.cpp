@@ -4,9 +4,11 @@
 #include <csignal>
 #include <thread>
 
+#include <signal.h>
+
+#include <QProcess>
 #include <QtTest>
 
-#include "cli/stop_request.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
@@ -35,15 +37,19 @@ template <class Condition> bool WaitUntil(Condition done) {
     return true;
 }
 
-// keyloom-cli on a thread of its own, as it runs until interrupted.
+// keyloom-cli in-process on a thread of its own, as it runs until interrupted.
+// The test itself ignores SIGINT: while the command runs its handler takes the
+// signal, and a signal that comes after it is harmless.
 class Background {
 public:
-    explicit Background(QStringList args)
-        : m_thread([this, args] { m_run = RunCli(args, true); }) {}
-    ~Background() { finish(SIGINT); }
-    const CliRun& finish(int signal) {
+    explicit Background(QStringList args) {
+        std::signal(SIGINT, SIG_IGN);
+        m_thread = std::thread([this, args] { m_run = RunCli(args, true); });
+    }
+    ~Background() { interrupt(); }
+    const CliRun& interrupt() {
         if (m_thread.joinable()) {
-            cli::StopRequest::request(signal);
+            std::raise(SIGINT);
             m_thread.join();
         }
         return m_run;
@@ -105,7 +111,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
     line.setConnected(false);
 
     // Ctrl-C between panels ends the loop at once, with the count.
-    const CliRun& result = run.finish(SIGINT);
+    const CliRun& result = run.interrupt();
     QCOMPARE(result.code, 0);
     QVERIFY2(result.out.contains(QStringLiteral("Panels done: 2, failed: 0")),
              qPrintable(result.out));
@@ -129,28 +135,36 @@ void CliEachTest::everyPanelIsWrittenOnce() {
 }
 
 void CliEachTest::ctrlCInTheMiddleOfAWrite() {
-    TempConfig config;
     QTemporaryDir tmp;
     sim::VirtualPanel line(Options());
     line.setMemory(Pattern(3));
     QVERIFY(line.start().ok());
-    const QString device = QString::fromStdString(line.devicePath());
     const QString file = tmp.filePath(QStringLiteral("site.SPD"));
     QVERIFY(WriteBytes(file, Bytes(Pattern(4))));
 
-    Background run({QStringLiteral("write"), QStringLiteral("--port"), device, file,
-                    QStringLiteral("--each")});
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), tmp.path()); // no settings of the machine's
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(KEYLOOM_CLI),
+              {QStringLiteral("write"), QStringLiteral("--port"),
+               QString::fromStdString(line.devicePath()), file, QStringLiteral("--each")});
+    QVERIFY(cli.waitForStarted());
     // SIGTERM once data frames have begun.
-    QVERIFY(WaitUntil([&] { return line.received().size() >= std::size_t(17 + 17 + 2 * 17); }));
-    const CliRun& result = run.finish(SIGTERM);
-    QCOMPARE(result.code, 143);
-    QVERIFY2(result.out.contains(QStringLiteral("Panels done: 0, failed: 1 (1 stopped in the "
-                                                "middle of the write: write it again)")),
-             qPrintable(result.out));
-    QVERIFY2(result.err.contains(QStringLiteral("panel 1: 燒錄失敗")), qPrintable(result.err));
-    QCOMPARE(result.err.count(QLatin1Char('\a')), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(line.received().size() >= std::size_t(17 + 17 + 2 * 17), 30000);
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 143);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(out.contains(QStringLiteral("Panels done: 0, failed: 1 (1 stopped in the middle of "
+                                         "the write: write it again)")),
+             qPrintable(out));
+    QVERIFY2(err.contains(QStringLiteral("panel 1: 燒錄失敗")), qPrintable(err));
+    QVERIFY2(!err.contains(QLatin1Char('\a')), "bells only on a terminal");
     QCOMPARE(line.writesStored(), 0);
-    // The port is free again at once.
+    // The port is free again.
     SerialPort again;
     QVERIFY(again.open(line.devicePath()).ok());
 }
