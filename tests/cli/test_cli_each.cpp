@@ -66,6 +66,7 @@ class CliEachTest : public QObject {
     Q_OBJECT
 private slots:
     void everyPanelIsWrittenOnce();
+    void everyPortServesItsOwnPanels();
     void ctrlCInTheMiddleOfAWrite();
 };
 
@@ -131,6 +132,44 @@ void CliEachTest::everyPanelIsWrittenOnce() {
                      .hasMatch(),
                  qPrintable(saved[i]));
         QCOMPARE(ReadBytes(QDir(backups).filePath(saved[i])), Bytes(Pattern(i + 1)));
+    }
+}
+
+void CliEachTest::everyPortServesItsOwnPanels() {
+    TempConfig config;
+    QTemporaryDir tmp;
+    sim::VirtualPanel first(Options()), second(Options());
+    second.setConnected(false); // its panel comes later
+    for (sim::VirtualPanel* line : {&first, &second})
+        QVERIFY(line->start().ok());
+    const SpdImage image = Pattern(8);
+    const QString file = tmp.filePath(QStringLiteral("site.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(image)));
+
+    // As a process: the in-process stop flag was spent on the test before.
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.dir());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(KEYLOOM_CLI),
+              {QStringLiteral("write"), QStringLiteral("--port"),
+               QString::fromStdString(first.devicePath()), QStringLiteral("--port"),
+               QString::fromStdString(second.devicePath()), file, QStringLiteral("--each")});
+    QVERIFY(cli.waitForStarted());
+    QVERIFY(WaitUntil([&] { return first.received().size() > 17 * 20; }));
+    second.setConnected(true);
+    QVERIFY(WaitUntil([&] { return first.writesStored() == 1 && second.writesStored() == 1; }));
+    // Both probe again, waiting for their panels to be taken off; Ctrl-C ends
+    // both at once.
+    QVERIFY(WaitUntil([&] { return first.readCommands() >= 2 && second.readCommands() >= 2; }));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("Panels done: 2, failed: 0")), qPrintable(out));
+    for (sim::VirtualPanel* line : {&first, &second}) {
+        QCOMPARE(line->memory(), image);
+        QCOMPARE(line->writesStored(), 1);
     }
 }
 
