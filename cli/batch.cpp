@@ -1,9 +1,10 @@
 #include "batch.h"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 
 #include <QDateTime>
