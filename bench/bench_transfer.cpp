@@ -105,8 +105,9 @@ int main() {
                      started.error().message.c_str());
         return 1;
     }
-    std::printf("floors: write 100 ms + 40 ms + 32 x 500 ms; read 17 x 10 ms, or 16 x 10 ms + "
-                "512 byte times when the answer takes line time\n");
+    std::printf("floors: write 40 ms quiet + 100 ms + 40 ms + 32 x 500 ms; read 40 ms quiet + "
+                "17 x 10 ms, or 40 ms quiet + 16 x 10 ms + 512 byte times when the answer takes "
+                "line time; a read then waits 40 ms more to see that the answer has ended\n");
     const Run write = WriteOnce(panel, image);
     Report("write (pty)", {write}, Ms(kWriteFloorUs));
     ReportFramePauses(panel.received());

@@ -9,7 +9,9 @@
 #include <QTest>
 
 #include "ui/cell_edit.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
+#include "ui/byte_grid.h"
+#include "ui/transfer_controller.h"
 #include "ui/tab_control.h"
 
 using namespace keyloom;
@@ -35,30 +37,30 @@ double MedianMicros(int runs, F&& body) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TForm1 form([](const QString&, const QString&) {});
+    MainWindow form([](const QString&, const QString&) {});
     form.show();
     (void)QTest::qWaitForWindowExposed(&form);
     form.findChild<TabControl*>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
 
     const int runs = 2001;
-    const double commitIdle = MedianMicros(runs, [&](int) { form.ViewsToImage(); });
+    const double commitIdle = MedianMicros(runs, [&](int) { form.commitViews(); });
 
     // Every cell edited by the user: the most a commit ever has to read.
     for (int i = 0; i < kGridBytes; ++i) {
-        form.cell(i)->setText(QStringLiteral("5A"));
-        emit form.cell(i)->textEdited(QStringLiteral("5A"));
+        form.byteGrid().cell(i)->setText(QStringLiteral("5A"));
+        emit form.byteGrid().cell(i)->textEdited(QStringLiteral("5A"));
     }
-    const double commitAllEdited = MedianMicros(runs, [&](int) { form.ViewsToImage(); });
+    const double commitAllEdited = MedianMicros(runs, [&](int) { form.commitViews(); });
 
     // Refresh with every text changing each time (two alternating images).
     const double refreshHex = MedianMicros(501, [&](int i) {
         form.image().fill(std::uint8_t(i & 1 ? 0x11 : 0xEE));
-        form.ImageToViews();
+        form.refreshViews();
     });
-    form.SpeedButtonACSIIClick();
+    form.byteGrid().showAscii();
     const double refreshAscii = MedianMicros(501, [&](int i) {
         form.image().fill(std::uint8_t(i & 1 ? 0x41 : 0x01));
-        form.ImageToViews();
+        form.refreshViews();
     });
 
     std::printf("commit (ViewsToImage), nothing edited:  median %8.1f us  (target <= 50 us)\n",

@@ -18,48 +18,41 @@
 #include "cli/image_words.h"
 #include "cli/panel.h"
 #include "cli/station.h"
-#include "cli/stop_request.h"
+#include "cli/interrupt.h"
 #include "link/transfer.h"
+#include "storage/port_device.h"
 #include "storage/spd_file.h"
 
 namespace keyloom::cli {
 
 namespace {
 
-QString Words(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-
 // The engine's events as the words of one board row: the phase when it
 // changes, then the frame or byte count.
 class RowObserver final : public TransferObserver {
 public:
-    enum class Kind { Write, Read };
-
-    RowObserver(Board& board, int row, Kind kind, QString prefix)
+    RowObserver(Board& board, int row, TransferKind kind, QString prefix)
         : m_board(board), m_row(row), m_kind(kind), m_prefix(std::move(prefix)) {}
 
-    void status(const std::string& utf8Text) override {
+    void phase(TransferPhase phase) override {
         // Only a beginning makes a log line: how a step ended is logged with
         // the port's result, or shows in the step that follows it.
-        const bool begins = utf8Text == kTextWriting || utf8Text == kTextReading;
-        m_board.show(m_row, m_prefix + QString::fromStdString(utf8Text), begins);
+        const bool begins = phase == TransferPhase::Writing || phase == TransferPhase::Reading;
+        m_board.show(m_row, m_prefix + PhaseWords(m_kind, phase), begins);
     }
-    void progress(int position) override {
-        // A write reports 4 * j after data frame j (0-based).
-        if (m_kind == Kind::Write)
-            m_board.show(m_row,
-                         QStringLiteral("%1%2 frame %3 of %4")
-                             .arg(m_prefix, Words(kTextWriting))
-                             .arg(position / 4 + 1)
-                             .arg(kDataFrames),
-                         false);
+    void frameSent(int frame) override {
+        m_board.show(m_row,
+                     QStringLiteral("%1%2 frame %3 of %4")
+                         .arg(m_prefix, PhaseWords(m_kind, TransferPhase::Writing))
+                         .arg(frame + 1)
+                         .arg(kDataFrames),
+                     false);
     }
-    void readCount(int count) override {
-        if (m_kind == Kind::Read && count > 0 && count < int(kImageSize))
+    void bytesReceived(int count) override {
+        if (count > 0 && count < int(kImageSize))
             m_board.show(m_row,
                          QStringLiteral("%1%2 bytes %3 of %4")
-                             .arg(m_prefix, Words(kTextReading))
+                             .arg(m_prefix, PhaseWords(m_kind, TransferPhase::Reading))
                              .arg(count)
                              .arg(kImageSize),
                          false);
@@ -68,7 +61,7 @@ public:
 private:
     Board& m_board;
     int m_row;
-    Kind m_kind;
+    TransferKind m_kind;
     QString m_prefix;
 };
 
@@ -95,7 +88,7 @@ void ReadFailed(PortReport& report, const ReadOutcome& outcome, const QString& w
                                        .arg(outcome.count)
                                        .arg(kImageSize);
     report.details << QStringLiteral("%1: %2: %3 (%4 of %5 bytes)")
-                          .arg(what, Words(kTextReadFailed),
+                          .arg(what, PhaseWords(TransferKind::Read, TransferPhase::Failed),
                                QString::fromStdString(outcome.error.message))
                           .arg(outcome.count)
                           .arg(kImageSize);
@@ -120,14 +113,14 @@ QString FinalState(const PortReport& report) {
 PortReport ReadPanel(PortStation& station, const QString& path, Board& board, int row) {
     PortReport report;
     report.port = station.port();
-    RowObserver observer(board, row, RowObserver::Kind::Read, QString());
+    RowObserver observer(board, row, TransferKind::Read, QString());
     const ReadOutcome outcome = station.read(observer);
     if (!outcome.complete) {
-        report.result = Words(kTextReadFailed);
-        ReadFailed(report, outcome, QStringLiteral("read"), station.stopRequested());
+        report.result = PhaseWords(TransferKind::Read, TransferPhase::Failed);
+        ReadFailed(report, outcome, QStringLiteral("read"), outcome.stopped);
         return report;
     }
-    report.result = Words(kTextReadDone);
+    report.result = PhaseWords(TransferKind::Read, TransferPhase::Read);
     if (const Status saved = SaveSpdFile(path, outcome.image); !saved) {
         report.code = kExitFile;
         report.note = QString::fromStdString(saved.error().message);
@@ -139,7 +132,7 @@ PortReport ReadPanel(PortStation& station, const QString& path, Board& board, in
 }
 
 int BatchExit(const std::vector<PortReport>& reports, Console& console) {
-    if (const int signal = StopRequest::signalNumber(); signal != 0) {
+    if (const int signal = InterruptGuard::signalNumber(); signal != 0) {
         console.error(
             QStringLiteral("Stopped by %1. A panel whose write was stopped holds part "
                            "of the new image: write it again.")
@@ -165,14 +158,14 @@ std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console
     for (std::size_t i = 0; i < ports.size(); ++i) {
         threads.emplace_back([&, i] {
             const int row = int(i);
-            PortStation station(ports[i], &StopRequest::flag());
+            PortStation station(ports[i], &InterruptGuard::stopFlag());
             PortReport report;
             if (const Status opened = station.open(); !opened) {
                 report.port = ports[i];
                 report.code = kExitDevice;
                 report.result = QStringLiteral("COM Port 無法開啟");
                 report.note = QString::fromStdString(opened.error().message);
-                report.details << OpenFailureHint(opened.error().code);
+                report.details << PortOpenAdvice(opened.error().code);
                 board.show(row, FinalState(report), true);
             } else {
                 report = work(station, board, row);
@@ -225,11 +218,12 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
     };
 
     if (!job.backupDir.isEmpty()) {
-        RowObserver observer(board, row, RowObserver::Kind::Read, QStringLiteral("backup: "));
+        RowObserver observer(board, row, TransferKind::Read, QStringLiteral("backup: "));
         const ReadOutcome before = station.read(observer);
         if (!before.complete) {
-            report.result = QStringLiteral("backup ") + Words(kTextReadFailed);
-            ReadFailed(report, before, QStringLiteral("backup"), station.stopRequested());
+            report.result =
+                QStringLiteral("backup ") + PhaseWords(TransferKind::Read, TransferPhase::Failed);
+            ReadFailed(report, before, QStringLiteral("backup"), before.stopped);
             report.details << QStringLiteral("Without a backup nothing was written.");
             return done();
         }
@@ -246,15 +240,16 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
     }
 
     {
-        RowObserver observer(board, row, RowObserver::Kind::Write, QString());
+        RowObserver observer(board, row, TransferKind::Write, QString());
         const WriteOutcome written = station.write(job.image, observer);
         if (!written.ok) {
             report.code = kExitDevice;
-            report.result = Words(kTextWriteFailed);
-            report.stopped = station.stopRequested();
+            report.result = PhaseWords(TransferKind::Write, TransferPhase::Failed);
+            report.stopped = written.stopped;
             report.partlyWritten = written.handshakeCount > 0;
             const QString message = QString::fromStdString(written.error.message);
-            report.details << QStringLiteral("%1: %2").arg(Words(kTextWriteFailed), message);
+            report.details << QStringLiteral("%1: %2").arg(
+                PhaseWords(TransferKind::Write, TransferPhase::Failed), message);
             if (report.stopped)
                 report.note = report.partlyWritten
                                   ? QStringLiteral("stopped after %1 of %2 data frames: write it "
@@ -274,16 +269,16 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
                 report.details << LineHint(written.error, report.port);
             return done();
         }
-        report.result = Words(kTextWriteDone);
+        report.result = PhaseWords(TransferKind::Write, TransferPhase::Written);
     }
     if (!job.verify)
         return done();
 
-    RowObserver observer(board, row, RowObserver::Kind::Read, QStringLiteral("verify: "));
+    RowObserver observer(board, row, TransferKind::Read, QStringLiteral("verify: "));
     const ReadOutcome after = station.read(observer);
     if (!after.complete) {
         report.verify = QStringLiteral("not verified");
-        ReadFailed(report, after, QStringLiteral("verify"), station.stopRequested());
+        ReadFailed(report, after, QStringLiteral("verify"), after.stopped);
         return done();
     }
     const std::vector<ByteDifference> differences = CompareImages(job.image, after.image);
@@ -309,7 +304,7 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
 
 int RunBatchWrite(const std::vector<PortChoice>& ports, const WriteJob& job, bool json,
                   Console& console) {
-    const StopRequest stopRequest;
+    const InterruptGuard interrupts;
     const std::vector<PortReport> reports =
         ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
             PortReport report = WritePanel(station, job, board, row, 0);
@@ -323,7 +318,7 @@ int RunBatchWrite(const std::vector<PortChoice>& ports, const WriteJob& job, boo
 
 int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bool folder,
                  bool json, Console& console) {
-    const StopRequest stopRequest;
+    const InterruptGuard interrupts;
     const std::vector<PortReport> reports =
         ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
             QElapsedTimer timer;

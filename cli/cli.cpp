@@ -1,8 +1,10 @@
 #include "cli.h"
 
+#include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/spd_image.h"
 
 namespace keyloom::cli {
 
@@ -161,11 +163,7 @@ long, the missing bytes 00; a longer file is refused (its extra bytes would be l
 
 Keys and values:
   K1..K9=ACTION   a key's linked action: the entry text or its code
-                  0=無連動 1=布幕上 2=布幕下 3=Pow Relay ON 4=Pow Relay OFF
-                  5=Pow Relay Toggle 6=Comp Relay ON 7=Comp Relay OFF
-                  8=Comp Relay Toggle 9=Relay ON 10=Relay OFF 11=Relay Toggle
-                  12=開機行程1 13=開機行程2 14=關機行程1 15=關機行程2
-  baud=RATE       the panel's own baud rate: 9600, 19200, 38400, 57600, 115200
+%ACTIONS%  baud=RATE       the panel's own baud rate: 9600, 19200, 38400, 57600, 115200
                   (or the index 0..4)
   byte:N=V        any byte: N = 0..511, V = 0..255 or 0x00..0xFF
 
@@ -173,6 +171,28 @@ Examples:
   keyloom-cli set room12.SPD K4=布幕上 K5="Relay ON" baud=19200
   keyloom-cli set room12.SPD K4=1 byte:10=0x5A
 )";
+
+// The set help lists the linked actions from the image's own table, wrapped as
+// the rest of the help is (18 columns of indent, lines up to 78).
+const char* SetHelp() {
+    static const std::string help = [] {
+        std::string list;
+        std::string line;
+        for (std::size_t i = 0; i < kLinkActionTexts.size(); ++i) {
+            std::string entry = std::to_string(i) + "=" + std::string(kLinkActionTexts[i]);
+            if (!line.empty() && QString::fromStdString(line + " " + entry).size() > 60) {
+                list += std::string(18, ' ') + line + "\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + entry;
+        }
+        list += std::string(18, ' ') + line + "\n";
+        std::string text = kSetHelp;
+        text.replace(text.find("%ACTIONS%"), 9, list);
+        return text;
+    }();
+    return help.c_str();
+}
 
 struct Command {
     const char* name;
@@ -198,7 +218,7 @@ const std::vector<Command>& Commands() {
          kWriteHelp},
         {"show", {{"json", 0, false}}, &CommandShow, kShowHelp},
         {"diff", {{"port", 0, true}, {"json", 0, false}}, &CommandDiff, kDiffHelp},
-        {"set", {}, &CommandSet, kSetHelp},
+        {"set", {}, &CommandSet, SetHelp()},
     };
     return commands;
 }
@@ -219,6 +239,27 @@ int UsageError(Console& console, const QString& command, const QString& problem)
                 << (command.isEmpty() ? QString() : QLatin1Char(' ') + command) << " --help'.\n";
     console.err.flush();
     return kExitUsage;
+}
+
+int CheckArgumentBytes(const QByteArrayList& raw, QTextStream& err) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QByteArray& bytes = raw[i];
+        if (QString::fromLocal8Bit(bytes).toLocal8Bit() == bytes)
+            continue;
+        QString shown;
+        for (const char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            shown += b >= 0x20 && b < 0x7F ? QString(QLatin1Char(c))
+                                           : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+        }
+        err << "keyloom-cli: argument " << (i + 1) << " (\"" << shown
+            << "\") is not valid UTF-8. keyloom-cli takes names as UTF-8 and cannot use this "
+               "one byte for byte; it would name another file. Rename the file to a UTF-8 "
+               "name.\n";
+        err.flush();
+        return kExitUsage;
+    }
+    return kExitOk;
 }
 
 int Run(const QStringList& args, QTextStream& out, QTextStream& err, const RunOptions& options) {

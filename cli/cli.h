@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayList>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,5 +16,11 @@ struct RunOptions {
 // (kExitOk .. kExitFile in cli/console.h).
 int Run(const QStringList& args, QTextStream& out, QTextStream& err,
         const RunOptions& options = {});
+
+// The arguments as the system passed them, before Qt decodes them (without the
+// program name). Qt turns bytes that are not UTF-8 into U+FFFD, so such a file
+// name would name another file: it is refused here, saying which argument.
+// Returns kExitUsage after saying so, or kExitOk.
+int CheckArgumentBytes(const QByteArrayList& raw, QTextStream& err);
 
 } // namespace keyloom::cli

@@ -88,7 +88,7 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
             return kExitDevice;
         const std::optional<SpdImage> image = panel.read();
         if (!image)
-            return kExitDevice;
+            return panel.failureExit();
         operand.loaded = LoadedImage{*image, ImageSource{operand.port->label(), 512, true}};
     }
 
@@ -110,6 +110,12 @@ int CommandSet(const ParsedArgs& args, Console& console) {
                           QStringLiteral("set takes a FILE and at least one KEY=VALUE"));
     }
     const QString path = operands.takeFirst();
+    // Before the load: reading a FIFO would wait for a writer, and the save
+    // would refuse it anyway.
+    if (const Status allowed = CheckSaveTarget(path); !allowed) {
+        console.error(QString::fromStdString(allowed.error().message));
+        return kExitFile;
+    }
     std::optional<LoadedImage> loaded = LoadImage(path, console);
     if (!loaded)
         return kExitFile;

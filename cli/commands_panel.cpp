@@ -34,8 +34,9 @@ std::optional<PortChoice> RequiredPort(const ParsedArgs& args, Console& console,
 // folder exists and it is no folder itself. Saves that fail later still say why.
 bool CanSaveAt(const QString& path, Console& console) {
     const QFileInfo info(path);
-    if (info.isDir()) {
-        console.error(QStringLiteral("Cannot save \"%1\": it is a folder.").arg(path));
+    if (const Status allowed = CheckSaveTarget(path); !allowed) {
+        console.error(QString::fromStdString(allowed.error().message) +
+                      QStringLiteral(" Nothing was read."));
         return false;
     }
     if (!info.absoluteDir().exists()) {
@@ -110,14 +111,14 @@ int CommandRead(const ParsedArgs& args, Console& console) {
     const std::optional<SpdImage> image = panel.read();
     if (!image) {
         console.error(QStringLiteral("%1 was left as it was.").arg(path));
-        return kExitDevice;
+        return panel.failureExit();
     }
     if (const Status saved = SaveSpdFile(path, *image); !saved) {
         console.error(QString::fromStdString(saved.error().message));
         return kExitFile;
     }
     console.result(QStringLiteral("%1: 512 bytes from %2 saved in %3")
-                       .arg(QString::fromUtf8(kTextReadDone), port->label(), path));
+                       .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label(), path));
     return kExitOk;
 }
 
@@ -156,7 +157,7 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
         const std::optional<SpdImage> before = panel.read(QStringLiteral("backup"));
         if (!before) {
             console.error(QStringLiteral("Without a backup nothing was written."));
-            return kExitDevice;
+            return panel.failureExit();
         }
         const QString path = BackupPath(backupDir, *port);
         if (const Status saved = SaveSpdFile(path, *before); !saved) {
@@ -168,19 +169,19 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     }
 
     if (!panel.write(loaded->image))
-        return kExitDevice;
+        return panel.failureExit();
     console.result(QStringLiteral("%1: %2 written to %3")
-                       .arg(QString::fromUtf8(kTextWriteDone), operands.front(), port->label()));
+                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Written), operands.front(), port->label()));
     if (!args.has("verify"))
         return kExitOk;
 
     const std::optional<SpdImage> after = panel.read(QStringLiteral("verify"));
     if (!after)
-        return kExitDevice;
+        return panel.failureExit();
     const std::vector<ByteDifference> differences = CompareImages(loaded->image, *after);
     if (differences.empty()) {
         console.result(QStringLiteral("Verify: %1, all 512 bytes match.")
-                           .arg(QString::fromUtf8(kTextReadDone)));
+                           .arg(PhaseWords(TransferKind::Read, TransferPhase::Read)));
         return kExitOk;
     }
     // The differences are the finding, so they are shown even with --quiet.

@@ -8,7 +8,7 @@
 #include "cli/board.h"
 #include "cli/panel.h"
 #include "cli/station.h"
-#include "cli/stop_request.h"
+#include "cli/interrupt.h"
 
 namespace keyloom::cli {
 
@@ -59,7 +59,7 @@ bool WaitFor(bool present, PortStation& station, Error* lineError) {
 } // namespace
 
 int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Console& console) {
-    const StopRequest stopRequest;
+    const InterruptGuard interrupts;
     std::mutex mutex;
     Tally tally;
     std::vector<PortReport> failures; // told in detail at the end
@@ -142,7 +142,7 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
     // Stopping is how --each ends; only a panel left half served makes it an
     // interruption.
     if (tally.interrupted) {
-        const int signal = StopRequest::signalNumber();
+        const int signal = InterruptGuard::signalNumber();
         return 128 + (signal != 0 ? signal : SIGINT);
     }
     return MostSerious(tally.codes);

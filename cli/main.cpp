@@ -22,6 +22,14 @@ int main(int argc, char** argv) {
     QTextStream err(stderr);
     keyloom::cli::RunOptions options;
     options.errIsTerminal = KEYLOOM_ISATTY(KEYLOOM_FILENO(stderr)) != 0;
+#ifndef _WIN32
+    // On Windows arguments arrive as UTF-16 and cannot be "not UTF-8".
+    QByteArrayList raw;
+    for (int i = 1; i < argc; ++i)
+        raw << QByteArray(argv[i]);
+    if (const int refused = keyloom::cli::CheckArgumentBytes(raw, err); refused != 0)
+        return refused;
+#endif
     const int code = keyloom::cli::Run(app.arguments().mid(1), out, err, options);
     out.flush();
     err.flush();

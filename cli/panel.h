@@ -4,17 +4,22 @@
 #include <optional>
 
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/logging_line.h"
 #include "cli/port_choice.h"
 #include "core/spd_image.h"
 #include "link/clock.h"
 #include "link/serial_port.h"
+#include "link/transfer.h"
 
 namespace keyloom::cli {
 
 // What to check after the line failed or the panel did not answer, by the
 // errno-style code of the failure.
 QString LineHint(const Error& error, const PortChoice& port);
+
+// keyloom-cli's words for a phase of a transfer.
+QString PhaseWords(TransferKind kind, TransferPhase phase);
 
 // The panel on one port for the length of a command: opens the port and runs the
 // transfer engine on it, with progress and (--verbose) the byte log as the console
@@ -38,6 +43,10 @@ public:
 
     const PortChoice& port() const { return m_port; }
 
+    // The exit status after a failed read or write: 128 + the signal's number
+    // (130, 143) when SIGINT or SIGTERM stopped it, else kExitDevice.
+    int failureExit() const;
+
 private:
     SerialLine& line();
 
@@ -46,6 +55,8 @@ private:
     SerialPort m_serial;
     SteadyClock m_clock;
     std::unique_ptr<LoggingLine> m_log;
+    // Declared last: the signals stop transfers only while the port is ours.
+    std::unique_ptr<InterruptGuard> m_interrupts;
 };
 
 } // namespace keyloom::cli

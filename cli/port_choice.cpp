@@ -1,7 +1,5 @@
 #include "port_choice.h"
 
-#include <cerrno>
-
 #include <QFile>
 #include <QRegularExpression>
 
@@ -92,31 +90,6 @@ QString BackupStem(const PortChoice& port) {
     while (plain.startsWith(QLatin1Char('-')) || plain.startsWith(QLatin1Char('.')))
         plain.remove(0, 1);
     return plain.isEmpty() ? QStringLiteral("port") : plain;
-}
-
-QString OpenFailureHint(int code) {
-    switch (code) {
-    case EACCES:
-    case EPERM:
-#ifdef Q_OS_LINUX
-        // The same advice as the window's port status.
-        return QStringLiteral("Permission denied: ") + QString::fromStdString(PortOpenHint(code));
-#else
-        return QStringLiteral("Permission denied: ask for the rights to use this device.");
-#endif
-    case EBUSY:
-        return QStringLiteral("The port is busy: another program (a Keyloom window, a terminal "
-                              "program, another keyloom-cli) holds it. Close that and try again.");
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return QStringLiteral("No such device now: check that the adapter is plugged in. "
-                              "'keyloom-cli ports' lists the devices that exist.");
-    case ENOTTY:
-        return QStringLiteral("This device is no serial line: check the port.");
-    default:
-        return QStringLiteral("Check the adapter and the port.");
-    }
 }
 
 } // namespace keyloom::cli

@@ -28,7 +28,4 @@ bool DeviceExists(const QString& device);
 // plain name ("/dev/ttyUSB0" -> "ttyUSB0", "/dev/serial/by-id/x" -> "serial-by-id-x").
 QString BackupStem(const PortChoice& port);
 
-// What to do about a port that cannot be opened, by the errno-style code of the failure.
-QString OpenFailureHint(int code);
-
 } // namespace keyloom::cli

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <atomic>
-#include <memory>
-
 #include "cli/port_choice.h"
 #include "core/result.h"
 #include "core/spd_image.h"
@@ -17,7 +14,7 @@ namespace keyloom::cli {
 // up at the next byte or within a few milliseconds of a pause once `stop` is set.
 class PortStation {
 public:
-    PortStation(PortChoice port, const std::atomic<bool>* stop);
+    PortStation(PortChoice port, const StopFlag* stop);
     ~PortStation();
     PortStation(const PortStation&) = delete;
     PortStation& operator=(const PortStation&) = delete;
@@ -46,15 +43,10 @@ public:
     static constexpr std::int64_t kProbeDrainLimitUs = 3'000'000;
 
 private:
-    class StoppableLine;
-    class StoppableClock;
-
     PortChoice m_port;
-    const std::atomic<bool>* m_stop;
+    const StopFlag* m_stop;
     SerialPort m_serial;
-    SteadyClock m_steady;
-    std::unique_ptr<StoppableLine> m_line;
-    std::unique_ptr<StoppableClock> m_clock;
+    SteadyClock m_clock;
 };
 
 } // namespace keyloom::cli

@@ -3,10 +3,20 @@
 add_library(keyloom_options INTERFACE)
 target_compile_features(keyloom_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
+# Warnings are errors only where the team builds (the presets and CI turn
+# KEYLOOM_WERROR on): packagers build Release with their own compilers and
+# flags, where a new compiler's false positive must not stop the build.
+option(KEYLOOM_WERROR "Treat warnings as errors (the team's presets and CI)" OFF)
 if(MSVC)
-  target_compile_options(keyloom_options INTERFACE /W4 /WX /utf-8)
+  target_compile_options(keyloom_options INTERFACE /W4 /utf-8)
+  if(KEYLOOM_WERROR)
+    target_compile_options(keyloom_options INTERFACE /WX)
+  endif()
 else()
-  target_compile_options(keyloom_options INTERFACE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(keyloom_options INTERFACE -Wall -Wextra -Wpedantic)
+  if(KEYLOOM_WERROR)
+    target_compile_options(keyloom_options INTERFACE -Werror)
+  endif()
 endif()
 target_compile_definitions(keyloom_options INTERFACE
   QT_NO_CAST_FROM_ASCII

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "link/serial_line.h"
@@ -8,10 +9,12 @@ namespace keyloom {
 
 // The one real serial port: raw, 9600 baud, 8N1, no flow control, exclusive.
 // On Linux termios with TIOCEXCL and an flock (root ignores TIOCEXCL); on
-// Windows the Win32 comm calls.
+// Windows the Win32 comm calls. Close puts back the line settings found at open
+// (and clears the exclusive mode), so a terminal or another program's port is
+// left as it was.
 class SerialPort final : public SerialLine {
 public:
-    SerialPort() = default;
+    SerialPort();
     ~SerialPort() override;
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
@@ -28,6 +31,8 @@ public:
     Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override;
 
 private:
+    struct SavedSettings; // the platform's line settings as found at open
+    std::unique_ptr<SavedSettings> m_saved;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

@@ -1,6 +1,7 @@
 #include "serial_port.h"
 
 #include <cerrno>
+#include <string>
 #include <chrono>
 #include <cstring>
 
@@ -12,6 +13,10 @@
 #include <unistd.h>
 
 namespace keyloom {
+
+struct SerialPort::SavedSettings {
+    termios tio;
+};
 
 namespace {
 
@@ -54,6 +59,8 @@ const Error kLost{EIO, "the device is gone (hang-up or unplugged)"};
 
 } // namespace
 
+SerialPort::SerialPort() = default;
+
 SerialPort::~SerialPort() {
     close();
 }
@@ -72,16 +79,27 @@ Status SerialPort::open(const std::string& device) {
         ::close(fd);
         return SystemError(device + " is in use", err == EWOULDBLOCK ? EBUSY : err);
     }
+    // What the line was set to before us, to put back at close: pointed at a
+    // terminal, Keyloom must not leave it raw at 9600.
+    auto saved = std::make_unique<SavedSettings>();
+    if (tcgetattr(fd, &saved->tio) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return SystemError(device + ": not a serial line", err);
+    }
     if (ioctl(fd, TIOCEXCL) != 0 && errno != ENOTTY) {
         const int err = errno;
         ::close(fd);
         return SystemError(device, err);
     }
     if (const auto configured = Configure(fd); !configured) {
+        tcsetattr(fd, TCSANOW, &saved->tio);
+        ioctl(fd, TIOCNXCL);
         ::close(fd);
         return Error{configured.error().code, device + ": " + configured.error().message};
     }
     tcflush(fd, TCIOFLUSH);
+    m_saved = std::move(saved);
     m_fd = fd;
     m_device = device;
     return {};
@@ -93,6 +111,14 @@ void SerialPort::close() {
         // pseudo-terminal whose other end stays open would keep it, and lock
         // everyone but root out after we are gone.
         ioctl(m_fd, TIOCNXCL);
+        if (m_saved) {
+            // TCSANOW, not TCSADRAIN: a line that takes nothing would hold the
+            // close for ever. Every transfer ends with its bytes out (a write's
+            // last pause, a read's quiet line); a gone device refuses, and then
+            // there is nothing left to restore.
+            tcsetattr(m_fd, TCSANOW, &m_saved->tio);
+            m_saved.reset();
+        }
         ::close(m_fd); // releases the flock
         m_fd = -1;
     }
@@ -125,7 +151,8 @@ Status SerialPort::writeByte(std::uint8_t byte) {
             return SystemError("write", errno);
         const std::int64_t left = deadline - NowMs();
         if (left <= 0)
-            return Error{ETIMEDOUT, "the line took no byte within 500 ms"};
+            return Error{ETIMEDOUT, "the line took no byte within " +
+                                    std::to_string(kWriteTimeoutMs) + " ms"};
         pollfd p{m_fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR)

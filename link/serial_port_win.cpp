@@ -13,6 +13,11 @@
 
 namespace keyloom {
 
+struct SerialPort::SavedSettings {
+    DCB dcb;
+    COMMTIMEOUTS timeouts;
+};
+
 namespace {
 
 HANDLE AsHandle(void* handle) {
@@ -78,7 +83,12 @@ Error SystemError(const std::string& what, DWORD code) {
 
 const Error kNotOpen{EBADF, "the port is not open"};
 
+constexpr DWORD kInputQueueBytes = 4096;
+constexpr DWORD kOutputQueueBytes = 16;
+
 } // namespace
+
+SerialPort::SerialPort() = default;
 
 SerialPort::~SerialPort() {
     close();
@@ -100,6 +110,12 @@ Status SerialPort::open(const std::string& device) {
         CloseHandle(handle);
         return SystemError(device + ": " + what, code);
     };
+
+    // What the port was set to before us, to put back at close.
+    auto saved = std::make_unique<SavedSettings>();
+    saved->dcb.DCBlength = sizeof saved->dcb;
+    const bool haveSaved =
+        GetCommState(handle, &saved->dcb) && GetCommTimeouts(handle, &saved->timeouts);
 
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
@@ -123,10 +139,13 @@ Status SerialPort::open(const std::string& device) {
     if (!SetCommState(handle, &dcb))
         return refuse("the line refused 9600 8N1");
 
-    // Queue sizes are only a recommendation to the driver, which keeps its own
-    // buffers; a driver that declines it still works, so its answer is not a
-    // reason to give up the port.
-    SetupComm(handle, 4, 4);
+    // The panel's 512-byte answer arrives while the engine is between reads, so
+    // the input queue must hold all of it with room to spare: a driver that took
+    // a tiny queue at its word would drop answer bytes. The output stays small,
+    // so a written byte is on its way when WriteFile returns and the pacing holds.
+    // The sizes are only a recommendation; a driver that declines them keeps its
+    // own buffers, which is no reason to give up the port.
+    SetupComm(handle, kInputQueueBytes, kOutputQueueBytes);
 
     // A read ends after 40 ms with what has come, a write after 500 ms.
     COMMTIMEOUTS timeouts{};
@@ -140,6 +159,8 @@ Status SerialPort::open(const std::string& device) {
         return refuse("cannot set the time limits");
 
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    if (haveSaved)
+        m_saved = std::move(saved);
     m_handle = handle;
     m_device = device;
     return {};
@@ -147,6 +168,11 @@ Status SerialPort::open(const std::string& device) {
 
 void SerialPort::close() {
     if (m_handle) {
+        if (m_saved) {
+            SetCommState(AsHandle(m_handle), &m_saved->dcb);
+            SetCommTimeouts(AsHandle(m_handle), &m_saved->timeouts);
+            m_saved.reset();
+        }
         CloseHandle(AsHandle(m_handle));
         m_handle = nullptr;
     }
@@ -172,7 +198,8 @@ Status SerialPort::writeByte(std::uint8_t byte) {
     if (!WriteFile(AsHandle(m_handle), &byte, 1, &written, nullptr))
         return SystemError("write", GetLastError());
     if (written != 1)
-        return Error{ETIMEDOUT, "the line took no byte within 500 ms"};
+        return Error{ETIMEDOUT, "the line took no byte within " +
+                                    std::to_string(kWriteTimeoutMs) + " ms"};
     return {};
 }
 

@@ -8,28 +8,43 @@ namespace keyloom {
 
 namespace {
 
+bool Stopped(const StopFlag* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
+const Error kStoppedError{ECANCELED, "stopped"};
+
 // Keeps pauses on an absolute schedule. Time spent working (writes, reads) moves
 // the schedule on, so every pause is whole after the work before it; only the
 // lateness of waking up is not carried over, so oversleeping does not add up
 // over 33 pauses. A late wake-up shortens the next pause by at most
-// kMaxCatchUpUs, so the panel never sees a pause noticeably short.
+// kMaxCatchUpUs, so the panel never sees a pause noticeably short. A pause is
+// slept in slices of kStopCheckUs so a stop is seen within one.
 class Pacer {
 public:
-    explicit Pacer(Clock& clock) : m_clock(clock), m_due(clock.nowUs()), m_woke(m_due) {}
+    Pacer(Clock& clock, const StopFlag* stop)
+        : m_clock(clock), m_stop(stop), m_due(clock.nowUs()), m_woke(m_due) {}
 
-    void pause(std::int64_t us) {
-        const std::int64_t now = m_clock.nowUs();
+    // False when stopped during the pause.
+    bool pause(std::int64_t us) {
+        std::int64_t now = m_clock.nowUs();
         m_due += (now - m_woke) + us;
         m_due = std::max(m_due, now + us - kMaxCatchUpUs);
-        if (m_due > now)
-            m_clock.sleepUs(m_due - now);
-        m_woke = m_clock.nowUs();
+        while (m_due > now) {
+            if (Stopped(m_stop))
+                return false;
+            m_clock.sleepUs(std::min(m_due - now, kStopCheckUs));
+            now = m_clock.nowUs();
+        }
+        m_woke = now;
+        return !Stopped(m_stop);
     }
 
 private:
     static constexpr std::int64_t kMaxCatchUpUs = 1'000;
 
     Clock& m_clock;
+    const StopFlag* m_stop;
     std::int64_t m_due;  // when the last pause was due to end
     std::int64_t m_woke; // when it really ended
 };
@@ -38,16 +53,41 @@ Error Context(const std::string& step, const Error& error) {
     return Error{error.code, step + ": " + error.message};
 }
 
-} // namespace
-
-int ReadProgress(int count) {
-    if (count >= static_cast<int>(kImageSize))
-        return kProgressReadDone;
-    if (count <= 0)
-        return kProgressWaiting;
-    return kProgressWaiting +
-           count * (kProgressMax - kProgressWaiting) / static_cast<int>(kImageSize);
+// Reads and throws away until one whole read brings nothing (the line has been
+// quiet for kSettleQuietUs) and returns how many bytes went. An error when the
+// line fails, is stopped, or is still busy after kSettleLimitUs.
+Result<int> DrainUntilQuiet(SerialLine& line, Clock& clock, const StopFlag* stop) {
+    const std::int64_t limit = clock.nowUs() + kSettleLimitUs;
+    std::array<std::uint8_t, 256> scratch{};
+    int drained = 0;
+    for (;;) {
+        if (Stopped(stop))
+            return kStoppedError;
+        const auto read = line.read(scratch.data(), scratch.size());
+        if (!read)
+            return read.error();
+        if (*read == 0)
+            return drained;
+        drained += static_cast<int>(*read);
+        if (clock.nowUs() >= limit)
+            return Error{EBUSY, "the line did not go quiet: " + std::to_string(drained) +
+                                    " bytes kept arriving for " +
+                                    std::to_string(kSettleLimitUs / 1'000'000) + " s"};
+    }
 }
+
+// Before a command: what has arrived goes, and what is still arriving is waited
+// out, so everything read after the command was sent after it.
+Result<int> Settle(SerialLine& line, Clock& clock, const StopFlag* stop) {
+    if (auto purged = line.purge(); !purged)
+        return Context("discarding input", purged.error());
+    auto drained = DrainUntilQuiet(line, clock, stop);
+    if (!drained && drained.error().code != ECANCELED)
+        return Context("before the command", drained.error());
+    return drained;
+}
+
+} // namespace
 
 Frame CommandFrame(std::uint8_t command) {
     Frame frame;
@@ -65,24 +105,30 @@ Frame DataFrame(const SpdImage& image, int block) {
 }
 
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
-                      TransferObserver& observer) {
+                      TransferObserver& observer, const StopFlag* stop) {
     WriteOutcome outcome;
     const auto fail = [&](Error error) {
+        outcome.stopped = error.code == ECANCELED;
         outcome.error = std::move(error);
-        observer.status(kTextWriteFailed);
+        observer.phase(TransferPhase::Failed);
         return outcome;
     };
 
-    if (auto purged = line.purge(); !purged)
-        return fail(Context("discarding input", purged.error()));
-    observer.status(kTextWriting);
+    const auto settled = Settle(line, clock, stop);
+    if (!settled)
+        return fail(settled.error());
+    outcome.staleBytes = *settled;
+    observer.phase(TransferPhase::Writing);
 
-    Pacer pacer(clock);
+    Pacer pacer(clock, stop);
     for (const std::uint8_t byte : CommandFrame(kWriteCommand)) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
         if (auto written = line.writeByte(byte); !written)
             return fail(Context("write command", written.error()));
     }
-    pacer.pause(kHandshakePauseUs);
+    if (!pacer.pause(kHandshakePauseUs))
+        return fail(kStoppedError);
 
     std::array<std::uint8_t, kHandshakeLimit> reply{};
     const auto replied = line.read(reply.data(), reply.size());
@@ -91,7 +137,7 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     if (*replied == 0)
         return fail(Error{ETIMEDOUT, "the panel did not answer the write command"});
     outcome.handshakeCount = static_cast<int>(*replied);
-    observer.handshakeCount(outcome.handshakeCount);
+    observer.handshake(outcome.handshakeCount);
 
     // What the handshake read did not take must not linger for the next read.
     if (auto purged = line.purge(); !purged)
@@ -100,43 +146,52 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     for (int block = 0; block < kDataFrames; ++block) {
         const Frame frame = DataFrame(image, block);
         for (int i = 0; i < kFrameLength; ++i) {
+            if (Stopped(stop))
+                return fail(kStoppedError);
             if (auto written = line.writeByte(frame[i]); !written)
                 return fail(
                     Context("data frame " + std::to_string(block) + ", byte " + std::to_string(i),
                             written.error()));
         }
         outcome.framesSent = block + 1;
-        observer.progress(4 * block);
-        pacer.pause(kFramePauseUs);
+        observer.frameSent(block);
+        if (!pacer.pause(kFramePauseUs))
+            return fail(kStoppedError);
     }
 
     outcome.ok = true;
-    observer.status(kTextWriteDone);
+    observer.phase(TransferPhase::Written);
     return outcome;
 }
 
-ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) {
+ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
+                    const StopFlag* stop) {
     ReadOutcome outcome;
-    const std::int64_t deadline = clock.nowUs() + kReadDeadlineUs;
     const auto fail = [&](Error error) {
+        outcome.stopped = error.code == ECANCELED;
         outcome.error = std::move(error);
-        observer.status(kTextReadFailed);
-        observer.readCount(outcome.count);
+        observer.phase(TransferPhase::Failed);
         return outcome;
     };
 
-    if (auto purged = line.purge(); !purged)
-        return fail(Context("discarding input", purged.error()));
-    observer.status(kTextReading);
-    observer.readCount(0);
+    const auto settled = Settle(line, clock, stop);
+    if (!settled)
+        return fail(settled.error());
+    outcome.staleBytes = *settled;
+    // The deadline counts from the command, as the protocol's polls do.
+    const std::int64_t deadline = clock.nowUs() + kReadDeadlineUs;
+    observer.phase(TransferPhase::Reading);
 
-    Pacer pacer(clock);
+    Pacer pacer(clock, stop);
     for (const std::uint8_t byte : CommandFrame(kReadCommand)) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
         if (auto written = line.writeByte(byte); !written)
             return fail(Context("read command", written.error()));
-        pacer.pause(kReadCommandPauseUs);
+        if (!pacer.pause(kReadCommandPauseUs))
+            return fail(kStoppedError);
     }
-    observer.progress(kProgressWaiting);
+    observer.bytesReceived(0);
 
     // The answer lands here, never in the caller's image: a short answer must not
     // leave a half-new image behind.
@@ -144,6 +199,8 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
     std::size_t got = 0;
     std::int64_t lastByteAt = 0;
     while (got < buffer.size()) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
         const std::int64_t now = clock.nowUs();
         if (now >= deadline)
             break;
@@ -157,10 +214,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
         got += *read;
         lastByteAt = clock.nowUs();
         outcome.count = static_cast<int>(got);
-        if (got < buffer.size()) {
-            observer.readCount(outcome.count);
-            observer.progress(ReadProgress(outcome.count));
-        }
+        observer.bytesReceived(outcome.count);
     }
 
     if (got < buffer.size()) {
@@ -169,11 +223,22 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer) 
         return fail(Error{ETIMEDOUT, "the panel's answer stopped after " + std::to_string(got) +
                                          " of " + std::to_string(buffer.size()) + " bytes"});
     }
+    // An answer that runs on past 512 bytes is drained here, not left to arrive
+    // during the next transfer, where it would pass for that one's answer.
+    const auto surplus = DrainUntilQuiet(line, clock, stop);
+    if (!surplus)
+        return fail(surplus.error().code == ECANCELED
+                        ? surplus.error()
+                        : Context("after the answer", surplus.error()));
+    outcome.surplusBytes = *surplus;
+    if (outcome.surplusBytes > 0)
+        return fail(Error{EPROTO, "the panel's answer ran " +
+                                      std::to_string(outcome.surplusBytes) +
+                                      " bytes past the 512 of an image; which 512 are the image "
+                                      "cannot be told, so none was taken"});
     outcome.complete = true;
     outcome.image = buffer;
-    observer.status(kTextReadDone);
-    observer.readCount(outcome.count);
-    observer.progress(kProgressReadDone);
+    observer.phase(TransferPhase::Read);
     return outcome;
 }
 

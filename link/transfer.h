@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -9,14 +10,6 @@
 #include "link/serial_line.h"
 
 namespace keyloom {
-
-// Status texts of the transfer label.
-inline constexpr const char* kTextWriting = "燒錄中 ...";
-inline constexpr const char* kTextWriteFailed = "燒錄失敗";
-inline constexpr const char* kTextWriteDone = "燒錄成功";
-inline constexpr const char* kTextReading = "讀取中 ...";
-inline constexpr const char* kTextReadFailed = "讀取失敗";
-inline constexpr const char* kTextReadDone = "讀取完成";
 
 // Constants of the exchange with the panel.
 inline constexpr std::uint8_t kWriteCommand = 0xFF;
@@ -28,7 +21,6 @@ inline constexpr int kFrameLength = 17;
 inline constexpr int kDataFrames = 32;
 inline constexpr int kBytesPerFrame = 16;
 inline constexpr int kHandshakeLimit = 128;
-inline constexpr int kProgressMax = 128;
 
 // Pacing, in microseconds. The panel relies on the write pauses and the read
 // command's byte pauses; they are kept exactly.
@@ -41,18 +33,23 @@ inline constexpr std::int64_t kReadCommandPauseUs = 10'000; // after each read c
 inline constexpr std::int64_t kReadQuietGapUs = 500'000;
 // A read gives up this long after it began, as ten 2.04 s polls after the command would.
 inline constexpr std::int64_t kReadDeadlineUs = 20'600'000;
+// Before a command the line must be quiet for one whole read (kReadTimeoutMs):
+// a tail of an earlier answer may still be on its way when a purge runs, and no
+// byte sent before a command may count as its answer. The same holds after a
+// read's 512th byte, so an over-long answer is drained, not left for the next
+// transfer. A line that does not go quiet within kSettleLimitUs (a babbling
+// device, the wrong port) fails the transfer before anything is sent.
+inline constexpr std::int64_t kSettleQuietUs = SerialLine::kReadTimeoutMs * 1000;
+inline constexpr std::int64_t kSettleLimitUs = 5'000'000;
+// The longest the engine goes without looking at its stop flag (besides a
+// single byte write that the line holds up to kWriteTimeoutMs).
+inline constexpr std::int64_t kStopCheckUs = 20'000;
 
 // The shortest a transfer can take on an ideal line, for benchmarks.
 inline constexpr std::int64_t kWriteFloorUs =
-    kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
-inline constexpr std::int64_t kReadCommandFloorUs = kFrameLength * kReadCommandPauseUs;
-
-// Progress bar positions. A write sets 4 * j after data frame j. A read shows
-// kProgressWaiting until the first byte, then follows the count, and ends at
-// kProgressReadDone (past kProgressMax, so the bar shows full).
-inline constexpr int kProgressWaiting = 5;
-inline constexpr int kProgressReadDone = 130;
-int ReadProgress(int count);
+    kSettleQuietUs + kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
+inline constexpr std::int64_t kReadCommandFloorUs =
+    kSettleQuietUs + kFrameLength * kReadCommandPauseUs;
 
 using Frame = std::array<std::uint8_t, kFrameLength>;
 
@@ -61,19 +58,44 @@ Frame CommandFrame(std::uint8_t command);
 // Block index `block` (0..31) followed by image bytes 16 * block .. 16 * block + 15.
 Frame DataFrame(const SpdImage& image, int block);
 
-// What a transfer reports while it runs. Called on the thread that runs the
-// transfer; the window forwards them to its widgets through queued signals.
+// Where a transfer stands. A write goes Writing, then Written or Failed; a read
+// goes Reading, then Read or Failed. A line that fails before the transfer has
+// begun (the first purge) gives Failed alone.
+enum class TransferPhase { Writing, Written, Reading, Read, Failed };
+// Which transfer a phase belongs to, for those who word a failure.
+enum class TransferKind { Write, Read };
+
+// What a transfer reports while it runs: what happened, never how to show it.
+// Called on the thread that runs the transfer; the window and keyloom-cli each
+// turn the events into their own words and progress (the window through queued
+// signals). This is also the engine's one way back to whoever started it, so a
+// stop request belongs here when the engine learns to stop.
 class TransferObserver {
 public:
     virtual ~TransferObserver() = default;
-    virtual void status(const std::string& utf8Text) { (void)utf8Text; }
-    virtual void handshakeCount(int count) { (void)count; }
-    virtual void readCount(int count) { (void)count; }
-    virtual void progress(int position) { (void)position; }
+    virtual void phase(TransferPhase phase) { (void)phase; }
+    // Write: the panel answered the write command with `count` bytes (1..kHandshakeLimit).
+    virtual void handshake(int count) { (void)count; }
+    // Write: all kFrameLength bytes of data frame `frame` (0..kDataFrames - 1) went
+    // out; reported before the pause that follows the frame.
+    virtual void frameSent(int frame) { (void)frame; }
+    // Read: `count` bytes of the answer are in so far. 0 once the command frame
+    // has gone out (the wait for the answer begins), then each time more arrive,
+    // kImageSize last when the answer is complete.
+    virtual void bytesReceived(int count) { (void)count; }
 };
+
+// Asks a running transfer to stop: set from another thread (the window's stop
+// button) or a signal handler (keyloom-cli on SIGINT/SIGTERM); the engine looks
+// at it before every byte and at least every kStopCheckUs of a pause or a read,
+// and then ends as a failure with `stopped` set.
+using StopFlag = std::atomic<bool>;
+static_assert(StopFlag::is_always_lock_free, "set from a signal handler");
 
 struct WriteOutcome {
     bool ok = false;
+    bool stopped = false;   // ended by the stop flag
+    int staleBytes = 0;     // drained before the command: sent before it, not an answer
     int handshakeCount = 0; // reply bytes taken, at most kHandshakeLimit
     int framesSent = 0;     // data frames handed to the line completely
     Error error;            // why it failed, when it did
@@ -81,22 +103,28 @@ struct WriteOutcome {
 
 struct ReadOutcome {
     bool complete = false; // all 512 bytes arrived; only then is `image` valid
+    bool stopped = false;  // ended by the stop flag
     int count = 0;         // bytes received, at most 512
+    int staleBytes = 0;    // drained before the command: sent before it, not an answer
+    int surplusBytes = 0;  // drained after byte 512: the answer was too long
     SpdImage image{};      // the answer when complete, all zero otherwise
     Error error;
 };
 
-// Write `image` (a copy taken at the click) to the panel. Purge, command frame,
-// handshake, purge, 32 paced data frames. Any line error (a byte not taken, a
-// lost device) ends the write at once with kTextWriteFailed; kTextWriteDone
-// means every byte was handed to the line.
+// Write `image` (a copy taken at the click) to the panel. Purge and wait for a
+// quiet line, command frame, handshake, purge, 32 paced data frames. Any line
+// error (a byte not taken, a lost device) or a stop ends the write at once with
+// TransferPhase::Failed; Written means every byte was handed to the line.
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
-                      TransferObserver& observer);
+                      TransferObserver& observer, const StopFlag* stop = nullptr);
 
-// Read the panel's 512 bytes. Purge, paced command frame, then bytes as they come
-// until 512 are in, the answer has gone quiet for kReadQuietGapUs, or
-// kReadDeadlineUs has passed. Bytes beyond 512 stay in the driver. Only a
-// complete answer gives kTextReadDone; anything less is kTextReadFailed.
-ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer);
+// Read the panel's 512 bytes. Purge and wait for a quiet line, paced command
+// frame, then bytes as they come until 512 are in, the answer has gone quiet for
+// kReadQuietGapUs, or kReadDeadlineUs has passed; then the line is drained until
+// quiet. Only exactly 512 bytes give TransferPhase::Read; fewer, more (an
+// over-long answer: which 512 of them are the image cannot be told), a line
+// error or a stop are Failed.
+ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
+                    const StopFlag* stop = nullptr);
 
 } // namespace keyloom

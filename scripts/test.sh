@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Keyloom and runs every test: the normal build,
-# the AddressSanitizer + UndefinedBehaviorSanitizer build, and the Windows cross
-# build of the std-only layers with their tests under Wine, and the Debian package.
+# the Release build as packagers make it (-O3, warnings not errors), the
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the libFuzzer targets for
+# a bounded time, the Windows build against Qt for Windows (built once into a
+# cache; see build-qt-windows.sh) with its tests, zip and installer under Wine,
+# and the Debian package.
+#
+# Usage: scripts/test.sh            everything
+#        scripts/test.sh --linux    all but the Windows part (day to day)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh --windows dpkg-dev file xvfb xauth xdotool
-for preset in default asan windows; do
+started=$(date +%s)
+windows=1
+[ "${1:-}" = "--linux" ] && windows=0
+
+presets=(default release asan)
+if [ "$windows" -eq 1 ]; then
+    bash scripts/deps.sh --windows --fuzz file xvfb xauth xdotool
+    presets+=(windows)
+    echo "== Qt for Windows"
+    KEYLOOM_QT_WINDOWS=$(bash scripts/build-qt-windows.sh | tee /dev/stderr | tail -n1)
+    export KEYLOOM_QT_WINDOWS
+else
+    bash scripts/deps.sh --fuzz dpkg-dev file xvfb xauth xdotool
+fi
+
+for preset in "${presets[@]}"; do
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
@@ -18,5 +38,24 @@ for preset in default asan windows; do
     echo "== $preset tests"
     ctest --preset "$preset" --timeout 300
 done
+
+# libFuzzer targets, each for a bounded time under ASan + UBSan (fuzz/CMakeLists.txt).
+echo "== fuzz build"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+echo "== fuzz"
+ctest --preset fuzz
+
+if [ "$windows" -eq 1 ]; then
+    echo "== Windows packages"
+    (cd build/windows && cpack >/dev/null)
+    for package in build/windows/Keyloom-*-win64.zip build/windows/Keyloom-*-win64.exe; do
+        echo "   $(basename "$package"): $(du -k "$package" | cut -f1) KiB"
+    done
+    echo "== Windows programs under Wine against the virtual panel"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
+fi
+
 echo "== package"
 bash scripts/package-test.sh
+echo "== all tests passed in $(($(date +%s) - started)) s"

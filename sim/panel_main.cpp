@@ -9,6 +9,9 @@
 #include <ctime>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "sim/virtual_panel.h"
 
 namespace {
@@ -25,6 +28,9 @@ between read command bytes). The pseudo-terminal's line settings are left as the
 tool sets them.
 
 Options:
+  --link PATH       keep a symbolic link PATH to the pseudo-terminal while
+                    running (replaces a link, never another file), so a
+                    settings entry Ports/COMn can name PATH in every run
   --device PATH     use this device (the panel's end of a real cable, set to
                     9600 8N1 raw) instead of a new pseudo-terminal
   --memory FILE     load the memory from FILE (.SPD: raw bytes, a shorter file
@@ -78,6 +84,7 @@ int Usage(const std::string& problem) {
 int main(int argc, char** argv) {
     keyloom::sim::PanelOptions options;
     bool unplugged = false;
+    std::string link; // --link: a symbolic link kept to the device while running
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto value = [&](long min, long max, long& out) {
@@ -87,6 +94,8 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
             return 0;
+        } else if (arg == "--link" && i + 1 < argc) {
+            link = argv[++i];
         } else if (arg == "--device" && i + 1 < argc) {
             options.device = argv[++i];
         } else if (arg == "--memory" && i + 1 < argc) {
@@ -136,7 +145,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "keyloom-panel: %s\n", started.error().message.c_str());
         return 2;
     }
-    std::printf("%s\n", panel.devicePath().c_str());
+    // A fixed name for a pseudo-terminal whose number changes from run to run, so
+    // a settings entry (Ports/COMn) can stay the same. Only a link is replaced.
+    if (!link.empty()) {
+        struct stat st {};
+        if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "keyloom-panel: %s exists and is no symbolic link\n",
+                         link.c_str());
+            return 2;
+        }
+        unlink(link.c_str());
+        if (symlink(panel.devicePath().c_str(), link.c_str()) != 0) {
+            std::fprintf(stderr, "keyloom-panel: cannot create %s: %s\n", link.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+    std::printf("%s\n", link.empty() ? panel.devicePath().c_str() : link.c_str());
     std::fflush(stdout);
 
     const timespec tick{0, 200'000'000};
@@ -161,6 +186,8 @@ int main(int argc, char** argv) {
                      connected ? "panel put on the line" : "panel taken off the line");
     }
     panel.stop();
+    if (!link.empty())
+        unlink(link.c_str());
 
     const auto violations = panel.violations();
     std::fprintf(stderr,

@@ -515,4 +515,9 @@ bool VirtualPanel::hungUp() const {
     return m_impl->hungUp;
 }
 
+void VirtualPanel::feed(std::int64_t timeUs, std::uint8_t byte) {
+    m_impl->receive(timeUs, byte);
+    m_impl->outgoing.clear(); // replies go nowhere without a line
+}
+
 } // namespace keyloom::sim

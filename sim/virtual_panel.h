@@ -71,6 +71,10 @@ public:
     int readCommands() const; // read commands received (answered unless silent)
     bool hungUp() const;      // the hang-up fault has closed the line
 
+    // Takes `byte` as if it arrived at `timeUs` (since start), without a line:
+    // the frame parser alone, for the fuzz target. Only on a panel not started.
+    void feed(std::int64_t timeUs, std::uint8_t byte);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;

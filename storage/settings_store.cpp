@@ -64,4 +64,14 @@ QString SettingsStore::location() const {
     return Open()->fileName();
 }
 
+bool SettingsStore::verifyWrites() const {
+    const auto settings = Open();
+    const QVariant value = settings->value(QLatin1String(kVerifyWritesKey));
+    if (!value.isValid())
+        return true;
+    const QString text = value.toString().trimmed().toLower();
+    return !(text == QLatin1String("false") || text == QLatin1String("0") ||
+             text == QLatin1String("no") || text == QLatin1String("off"));
+}
+
 } // namespace keyloom

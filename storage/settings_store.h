@@ -24,10 +24,15 @@ public:
     // The device that "Ports/COMn" names for port n; empty when there is none.
     QString portDevice(int portNumber) const;
 
-    // Where the settings live, for messages.
+    // Whether the window reads the panel back after a write to check it
+    // ("VerifyWrites"): true unless the settings say false (false, 0, no, off).
+    bool verifyWrites() const;
+
+    // Where the settings are kept: the config file, or the registry key.
     QString location() const;
 
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
+    static constexpr const char* kVerifyWritesKey = "VerifyWrites";
 };
 
 } // namespace keyloom

@@ -8,6 +8,16 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace keyloom {
 
 namespace {
@@ -16,9 +26,163 @@ Error FileError(const QString& path, const QString& what, const QString& reason)
     return Error{0, QStringLiteral("%1 \"%2\": %3").arg(what, SpdFileName(path), reason).toStdString()};
 }
 
+// What stands at `path` when it is neither a regular file nor a folder.
+SaveRefusal OtherKind(const QString& path) {
+#ifndef _WIN32
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        if (S_ISFIFO(st.st_mode))
+            return SaveRefusal::NamedPipe;
+        if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+            return SaveRefusal::Device;
+        if (S_ISSOCK(st.st_mode))
+            return SaveRefusal::Socket;
+    }
+#else
+    (void)path;
+#endif
+    return SaveRefusal::NotRegular;
+}
+
+QString KindWords(SaveRefusal kind) {
+    switch (kind) {
+    case SaveRefusal::NamedPipe:
+        return QStringLiteral("a named pipe (FIFO)");
+    case SaveRefusal::Device:
+        return QStringLiteral("a device");
+    case SaveRefusal::Socket:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("not a regular file");
+    }
+}
+
+// A name that was not UTF-8 reaches us with U+FFFD in place of its bytes; the
+// file it names is another one (or none), so such a name is never used.
+bool HoldsReplacementCharacter(const QString& path) {
+    return path.contains(QChar(QChar::ReplacementCharacter));
+}
+
+const QString kNotUtf8 = QStringLiteral(
+    "the name holds \uFFFD, which stands for bytes that are not UTF-8, so which file is "
+    "meant cannot be told; rename the file (or folder) to a UTF-8 name");
+
+// The file a save really replaces: the end of a chain of links, or `path`.
+QString FinalTarget(const QString& path) {
+    QFileInfo info(path);
+    for (int depth = 0; depth < 40 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.filePath();
+}
+
+#ifndef _WIN32
+// QSaveFile's temporary is the name plus ".XXXXXX", too long beside a name of
+// 249..255 bytes. For those the same atomic replace is done here with a short
+// temporary name in the same folder: written whole, synced, then renamed over.
+bool NeedsShortTemporary(const QString& target) {
+    const QFileInfo info(target);
+    const long nameMax =
+        ::pathconf(QFile::encodeName(info.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype limit = nameMax > 0 ? nameMax : 255;
+    return QFile::encodeName(info.fileName()).size() + 7 > limit;
+}
+
+Status SaveWithShortTemporary(const QString& path, const QString& target, const SpdImage& image) {
+    const QFileInfo info(target);
+    const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    struct stat existing{};
+    const bool replaces = ::stat(finalName.constData(), &existing) == 0;
+    std::random_device random;
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = folder + "/.keyloom-" + QByteArray::number(random(), 16) + ".tmp";
+        // 0666 less the umask, as any new file; an existing file's mode follows.
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return FileError(path, QStringLiteral("Cannot save"),
+                         QString::fromLocal8Bit(std::strerror(errno)));
+    const auto fail = [&](int err) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        return FileError(path, QStringLiteral("Cannot save"),
+                         QString::fromLocal8Bit(std::strerror(err)));
+    };
+    if (replaces) {
+        if (::fchmod(fd, existing.st_mode & 07777) != 0)
+            return fail(errno);
+        (void)::fchown(fd, existing.st_uid, existing.st_gid); // only root may; others keep theirs
+    }
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fail(n < 0 ? errno : ENOSPC);
+        done += std::size_t(n);
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        return FileError(path, QStringLiteral("Cannot save"),
+                         QString::fromLocal8Bit(std::strerror(err)));
+    }
+    if (::rename(temporary.constData(), finalName.constData()) != 0) {
+        const int err = errno;
+        ::unlink(temporary.constData());
+        return FileError(path, QStringLiteral("Cannot save"),
+                         QString::fromLocal8Bit(std::strerror(err)));
+    }
+    return {};
+}
+#endif
+
 } // namespace
 
+SaveRefusal SaveTargetRefusal(const QString& path) {
+    if (HoldsReplacementCharacter(path))
+        return SaveRefusal::NotUtf8;
+    const QFileInfo info(path);
+    if (info.isSymLink() && !QFileInfo::exists(FinalTarget(path)))
+        return SaveRefusal::LinkToNothing;
+    if (info.isDir())
+        return SaveRefusal::Folder;
+    if (info.exists() && !info.isFile())
+        return OtherKind(path);
+    return SaveRefusal::None;
+}
+
+Status CheckSaveTarget(const QString& path) {
+    const QString cannot = QStringLiteral("Cannot save");
+    switch (const SaveRefusal refusal = SaveTargetRefusal(path)) {
+    case SaveRefusal::None:
+        return {};
+    case SaveRefusal::NotUtf8:
+        return FileError(path, cannot, kNotUtf8);
+    case SaveRefusal::LinkToNothing:
+        return FileError(path, cannot,
+                         QStringLiteral("it is a link to %1, which does not exist")
+                             .arg(QDir::toNativeSeparators(QFileInfo(path).symLinkTarget())));
+    case SaveRefusal::Folder:
+        return FileError(path, cannot, QStringLiteral("it is a folder"));
+    default:
+        return FileError(path, cannot,
+                         QStringLiteral("it is %1, and a save only ever replaces a regular "
+                                        "file; it was left alone")
+                             .arg(KindWords(refusal)));
+    }
+}
+
 Result<int> LoadSpdFile(const QString& path, SpdImage& image) {
+    if (HoldsReplacementCharacter(path))
+        return FileError(path, QStringLiteral("Cannot open"), kNotUtf8);
     QFile file(path);
     if (QFileInfo(path).isDir())
         return FileError(path, QStringLiteral("Cannot open"), QStringLiteral("it is a folder"));
@@ -40,9 +204,16 @@ Result<int> LoadSpdFile(const QString& path, SpdImage& image) {
 }
 
 Status SaveSpdFile(const QString& path, const SpdImage& image) {
-    if (QFileInfo(path).isDir())
-        return FileError(path, QStringLiteral("Cannot save"), QStringLiteral("it is a folder"));
-    QSaveFile file(path);
+    // QSaveFile would rename its temporary over whatever stands there: a FIFO,
+    // a device node (as root, /dev/null itself), a socket.
+    if (const Status allowed = CheckSaveTarget(path); !allowed)
+        return allowed;
+    const QString target = FinalTarget(path);
+#ifndef _WIN32
+    if (NeedsShortTemporary(target))
+        return SaveWithShortTemporary(path, target, image);
+#endif
+    QSaveFile file(target);
     // Unbuffered, so a full disk shows in write() itself and not only in a
     // commit() that might report success over an empty file.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))

@@ -15,8 +15,21 @@ namespace keyloom {
 Result<int> LoadSpdFile(const QString& path, SpdImage& image);
 
 // Replaces `path` with the 512 bytes of `image`, whole or not at all: a failure
-// leaves an existing file as it was.
+// leaves an existing file as it was. Only a new name or a regular file (also
+// through a symbolic link to one, which stays a link) is written; see
+// CheckSaveTarget.
 Status SaveSpdFile(const QString& path, const SpdImage& image);
+
+// Whether a save may write at `path`, as far as can be told without writing: a
+// new name in an existing folder, or a regular file, also through a link to one.
+// A folder, FIFO, device node or socket, a link to nothing, and a name that
+// holds U+FFFD (what a name that is not UTF-8 turns into on its way here, so
+// it may stand for another file) are refused with the reason.
+Status CheckSaveTarget(const QString& path);
+
+// Why CheckSaveTarget refuses `path`, for callers that word it themselves.
+enum class SaveRefusal { None, NotUtf8, LinkToNothing, Folder, NamedPipe, Device, Socket, NotRegular };
+SaveRefusal SaveTargetRefusal(const QString& path);
 
 // Whether anything stands at `path` already (a file that cannot be read included),
 // so a save asks before it replaces it.

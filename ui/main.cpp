@@ -2,17 +2,18 @@
 
 #include <QIcon>
 
-#include "ui/form1.h"
+#include "ui/main_window.h"
 #include "ui/pictures.h"
+#include "ui/translations.h"
 #include "ui/widgets.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Keyloom"));
     keyloom::InstallFontSubstitutes();
+    keyloom::InstallTranslations();
     QApplication::setWindowIcon(QIcon(keyloom::DrawPanelPicture()));
-    keyloom::TForm1 form1;
-    form1.show();
-    QApplication::exec();
-    return 0;
+    keyloom::MainWindow window;
+    window.show();
+    return QApplication::exec();
 }

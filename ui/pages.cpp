@@ -1,12 +1,11 @@
-// The three pages of the tab strip and the panels that only some pages show.
-#include "form1.h"
+#include "pages.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QToolButton>
 
-#include "ui/cell_edit.h"
+#include "core/spd_image.h"
+#include "storage/utf8.h"
 #include "ui/pictures.h"
 #include "ui/tab_control.h"
 #include "ui/widgets.h"
@@ -22,18 +21,6 @@ QFrame* MakePagePanel(QWidget* parent, const char* name) {
     return panel;
 }
 
-QToolButton* MakePictureButton(QWidget* parent, const char* name, const QRect& geometry,
-                               const QPixmap& picture, const QString& toolTip) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(geometry);
-    button->setIcon(QIcon(picture));
-    button->setIconSize(picture.size());
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setToolTip(toolTip);
-    return button;
-}
-
 // Where the page panels stand on the page control once start-up has placed them.
 constexpr QRect kGridPanelPlace{8, 40, 665, 370};
 constexpr QRect kToolPanelPlace{8, 420, 665, 126};
@@ -42,43 +29,42 @@ constexpr QPoint kRowHeaderAt{15, 26};
 
 } // namespace
 
-void TForm1::BuildPagePanels() {
-    m_panel3 = MakePagePanel(m_tabControl1, "Panel3");
-    m_panel5 = MakePagePanel(m_tabControl1, "Panel5");
-    m_panel6 = MakePagePanel(m_tabControl1, "Panel6");
-    m_panel8 = MakePagePanel(m_tabControl1, "Panel8");
+Pages::Pages(QWidget* window) : QObject(window) {
+    m_tabs = new TabControl(window);
+    m_tabs->setObjectName(QStringLiteral("TabControl1"));
+    m_tabs->setGeometry(10, 80, 871, 561);
+    m_tabs->addTab(QStringLiteral("主畫面"));
+    m_tabs->addTab(QStringLiteral("SPD Data"));
+    m_tabs->addTab(QStringLiteral("SPD 說明"));
+    connect(m_tabs, &TabControl::currentChanged, this, [this] { emit pageChanged(); });
+}
+
+int Pages::currentPage() const {
+    return m_tabs->currentIndex();
+}
+
+QWidget* Pages::toolPanel() const {
+    return m_toolPanel;
+}
+
+void Pages::buildDataPanels() {
+    m_gridPanel = MakePagePanel(m_tabs, "Panel3");
+    m_toolPanel = MakePagePanel(m_tabs, "Panel5");
+    m_emptyPanel = MakePagePanel(m_tabs, "Panel6");
+    m_notesPanel = MakePagePanel(m_tabs, "Panel8");
 
     // Grid headers, drawn to line up with the cells over them.
-    auto* image2 = new QLabel(m_panel3);
+    auto* image2 = new QLabel(m_gridPanel);
     image2->setObjectName(QStringLiteral("Image2"));
     image2->setPixmap(DrawColumnHeader(kGridPanelPlace.left() + kColumnHeaderAt.x()));
     image2->setGeometry(QRect(kColumnHeaderAt, QSize(604, 20)));
-    auto* image3 = new QLabel(m_panel3);
+    auto* image3 = new QLabel(m_gridPanel);
     image3->setObjectName(QStringLiteral("Image3"));
     image3->setPixmap(DrawRowHeader(kGridPanelPlace.top() + kRowHeaderAt.y()));
     image3->setGeometry(QRect(kRowHeaderAt, QSize(48, 308)));
 
-    // File and display-mode tools.
-    QWidget* p5 = m_panel5;
-    auto* open = m_speedButtonOpen = MakePictureButton(
-        p5, "SpeedButtonOpen", {208, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
-        tr("Open an .SPD file"));
-    auto* save = MakePictureButton(
-        p5, "SpeedButtonSave", {260, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
-        tr("Save the image to a file"));
-    connect(open, &QToolButton::clicked, this, [this] { SpeedButtonOpenClick(); });
-    connect(save, &QToolButton::clicked, this, [this] { SpeedButtonSaveClick(); });
-    auto* hex = MakePictureButton(p5, "SpeedButtonHEX", {312, 24, 50, 60},
-                                  DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
-                                  tr("Show the bytes in hex"));
-    auto* ascii = MakePictureButton(
-        p5, "SpeedButtonACSII", {364, 24, 50, 60},
-        DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
-        tr("Show the bytes as characters"));
-    connect(hex, &QToolButton::clicked, this, [this] { SpeedButtonHEXClick(); });
-    connect(ascii, &QToolButton::clicked, this, [this] { SpeedButtonACSIIClick(); });
+    // The file and display-mode buttons join them, from their own components.
+    QWidget* p5 = m_toolPanel;
 
     // Key offset legend, three keys to a line.
     QLabel* heading = MakeLabel(p5, "Label8", QStringLiteral("Key 對應位置:"), {8, 8, 89, 17});
@@ -93,66 +79,45 @@ void TForm1::BuildPagePanels() {
     };
     for (int k = 0; k < kKeyCount; ++k) {
         const std::string_view text = kKeys[std::size_t(k)].legend;
-        MakeLabel(p5, legend[k].name, QString::fromUtf8(text.data(), qsizetype(text.size())),
-                  legend[k].geometry);
+        MakeLabel(p5, legend[k].name, FromUtf8(text), legend[k].geometry);
     }
 
     // Explanation lines of the second data page.
-    MakeLabel(m_panel8, "Label29", QStringLiteral("開機行程1 : Down + Relay_Out ON"),
+    MakeLabel(m_notesPanel, "Label29", QStringLiteral("開機行程1 : Down + Relay_Out ON"),
               {8, 8, 209, 13});
-    MakeLabel(m_panel8, "Label30", QStringLiteral("關機行程1 : UP + Relay_Out OFF"),
+    MakeLabel(m_notesPanel, "Label30", QStringLiteral("關機行程1 : UP + Relay_Out OFF"),
               {8, 24, 209, 13});
 }
 
-void TForm1::PlacePagePanels() {
-    m_panel3->setGeometry(kGridPanelPlace);
-    m_panel5->setGeometry(kToolPanelPlace);
-    m_panel6->setGeometry(kGridPanelPlace);
-    m_panel8->setGeometry(kToolPanelPlace);
+void Pages::placeDataPanels() {
+    m_gridPanel->setGeometry(kGridPanelPlace);
+    m_toolPanel->setGeometry(kToolPanelPlace);
+    m_emptyPanel->setGeometry(kGridPanelPlace);
+    m_notesPanel->setGeometry(kToolPanelPlace);
 }
 
-void TForm1::TabControl1Change() {
-    ShowPage();
+void Pages::addRow(Row row) {
+    m_table.push_back(std::move(row));
 }
 
-void TForm1::SetCellsVisible(bool show) {
-    for (CellEdit* cell : m_cells)
-        cell->setVisible(show);
+void Pages::addRow(QWidget* control, bool onMain, bool onData, bool onNotes) {
+    addRow({[control](bool shown) { control->setVisible(shown); }, {onMain, onData, onNotes}});
 }
 
-void TForm1::ShowPage() {
-    switch (m_tabControl1->currentIndex()) {
-    case 0:
-        SetCellsVisible(false);
-        m_panel1->show();
-        m_panel2->show();
-        m_groupBox1->show();
-        m_panel3->hide();
-        m_panel5->hide();
-        m_panel6->hide();
-        m_panel8->hide();
-        break;
-    case 1:
-        m_panel1->hide();
-        m_groupBox1->hide();
-        m_panel3->show();
-        m_panel5->show();
-        m_panel6->hide();
-        m_panel8->hide();
-        SetCellsVisible(true);
-        break;
-    case 2:
-        m_panel1->hide();
-        m_groupBox1->hide();
-        m_panel3->show();
-        m_panel5->hide();
-        m_panel6->hide();
-        m_panel8->show();
-        SetCellsVisible(true);
-        break;
-    default:
-        break;
-    }
+void Pages::addDataPanelRows() {
+    //                  main   data   notes
+    addRow(m_gridPanel, false, true, true);
+    addRow(m_toolPanel, false, true, false);
+    addRow(m_emptyPanel, false, false, false);
+    addRow(m_notesPanel, false, false, true);
+}
+
+void Pages::showCurrentPage() {
+    const int page = currentPage();
+    if (page < kMainPage || page > kNotesPage)
+        return;
+    for (const Row& row : m_table)
+        row.setVisible(row.shownOn[page]);
 }
 
 } // namespace keyloom

@@ -6,6 +6,8 @@
 
 class QLabel;
 class QLineEdit;
+class QPixmap;
+class QToolButton;
 class QWidget;
 
 namespace keyloom {
@@ -23,6 +25,10 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 
 // A single-line edit with a flat one-pixel border instead of the sunken frame.
 QLineEdit* MakeFlatEdit(QWidget* parent, const char* name, const QRect& geometry);
+
+// A tool button that shows only its picture.
+QToolButton* MakePictureButton(QWidget* parent, const char* name, const QRect& geometry,
+                               const QPixmap& picture, const QString& toolTip);
 
 // Call once before the first window: maps the designed face onto installed ones.
 void InstallFontSubstitutes();

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/special_files.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
@@ -67,6 +68,10 @@ private slots:
     void usage();
     void permissionDeniedNamesTheDialoutGroup();
     void setInAReadOnlyFolderChangesNothing();
+    void savesReplaceOnlyRegularFiles_data();
+    void savesReplaceOnlyRegularFiles();
+    void savesThroughALinkAndWithLongNames();
+    void namesThatAreNotUtf8AreRefused();
 
 private:
     QString path(const QString& name) const { return m_dir->filePath(name); }
@@ -434,6 +439,120 @@ void CliFilesTest::setInAReadOnlyFolderChangesNothing() {
     QCOMPARE(run.code, 4);
     QVERIFY2(run.err.contains(QStringLiteral("left as it was")), qPrintable(run.err));
     QCOMPARE(ReadBytes(file), Bytes(Fixture()));
+}
+
+
+// set FILE and read -o FILE onto a FIFO, a socket, a device node or a link to
+// one replaced it with a regular file. Refused now, exit 4, nothing touched; read
+// refuses before it opens the port.
+void CliFilesTest::savesReplaceOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    for (const char* command : {"set", "read"}) {
+        QTest::addRow("%s onto a fifo", command) << command << "fifo" << "named pipe";
+        QTest::addRow("%s onto a socket", command) << command << "socket" << "socket";
+        QTest::addRow("%s onto a device", command) << command << "device" << "device";
+        QTest::addRow("%s onto a link to a fifo", command) << command << "link to fifo"
+                                                           << "named pipe";
+        QTest::addRow("%s onto a link to nothing", command) << command << "dangling link"
+                                                            << "does not exist";
+    }
+}
+
+void CliFilesTest::savesReplaceOnlyRegularFiles() {
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString target = path(QStringLiteral("target.SPD"));
+    if (!MakeSpecial(kind, target))
+        QSKIP("cannot make this kind of file here (a device node needs root)");
+    const QString before = Identity(target);
+    const QString linked = Identity(target + QStringLiteral(".target"));
+    const QStringList args =
+        command == QLatin1String("set")
+            ? QStringList{QStringLiteral("set"), target, QStringLiteral("K4=2")}
+            : QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                          QStringLiteral("/nonexistent/tty"), QStringLiteral("-o"), target};
+    const CliRun run = RunCli(args);
+    QCOMPARE(run.code, 4);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(Identity(target), before);
+    QCOMPARE(Identity(target + QStringLiteral(".target")), linked);
+    QVERIFY(!QDir(m_tmp->path()).entryList(QDir::Hidden | QDir::Files).join(u' ').contains(
+        QStringLiteral(".keyloom-")));
+}
+
+// A link to a regular file is saved through (the file changes, the link stays a
+// link); names of 249..255 bytes, beside which QSaveFile's temporary does not
+// fit, save whole and leave no temporary behind.
+void CliFilesTest::savesThroughALinkAndWithLongNames() {
+    const QString real = fixtureFile(Fixture(), QStringLiteral("real.SPD"));
+    const QString link = path(QStringLiteral("link.SPD"));
+    QVERIFY(QFile::link(real, link));
+    QCOMPARE(RunCli({QStringLiteral("set"), link, QStringLiteral("K4=2")}).code, 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(quint8(ReadBytes(real).at(147)), quint8(2));
+
+    for (const int length : {248, 249, 255}) {
+        const QString name = QString(length - 4, u'n') + QStringLiteral(".SPD");
+        const QString file = fixtureFile(Fixture(), name);
+        QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        const CliRun run = RunCli({QStringLiteral("set"), file, QStringLiteral("K4=2")});
+        QVERIFY2(run.code == 0, qPrintable(QStringLiteral("%1 bytes: %2").arg(length).arg(run.err)));
+        QCOMPARE(ReadBytes(file).size(), 512);
+        QCOMPARE(quint8(ReadBytes(file).at(147)), quint8(2));
+        // The file keeps its mode.
+        QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY(QFile::remove(file));
+    }
+    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Hidden | QDir::Files).filter(
+                 QStringLiteral(".keyloom-")),
+             QStringList());
+}
+
+// A name that is not UTF-8 reaches a command as U+FFFD (Qt decodes the
+// arguments): that is another file's name, so show, set and read -o refuse it
+// and say why, instead of "does not exist" or success for a mangled name.
+void CliFilesTest::namesThatAreNotUtf8AreRefused() {
+    const QByteArray raw = QFile::encodeName(m_tmp->path()) + "/caf\xE9.SPD";
+    {
+        FILE* f = std::fopen(raw.constData(), "wb");
+        QVERIFY(f);
+        std::fwrite(Bytes(Fixture()).constData(), 1, 512, f);
+        std::fclose(f);
+    }
+    const QString decoded = QString::fromLocal8Bit(raw);
+    QVERIFY(decoded.contains(QChar(QChar::ReplacementCharacter)));
+    const QList<QStringList> commands{
+        {QStringLiteral("show"), decoded},
+        {QStringLiteral("set"), decoded, QStringLiteral("K4=2")},
+        {QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/nonexistent/tty"),
+         QStringLiteral("-o"), decoded},
+    };
+    for (const QStringList& args : commands) {
+        const CliRun run = RunCli(args);
+        QVERIFY2(run.code == 4, qPrintable(args.front() + u' ' + run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("not UTF-8")), qPrintable(run.err));
+        QVERIFY(!QFile::exists(decoded));
+    }
+    FILE* f = std::fopen(raw.constData(), "rb");
+    QVERIFY(f);
+    char back[600];
+    QCOMPARE(std::fread(back, 1, sizeof back, f), std::size_t{512});
+    std::fclose(f);
+    QCOMPARE(QByteArray(back, 512), Bytes(Fixture()));
+
+    // The executable refuses such an argument before Qt decodes it.
+    QByteArrayList bytes{"set", raw, "K4=2"};
+    QString err;
+    QTextStream stream(&err);
+    QCOMPARE(cli::CheckArgumentBytes(bytes, stream), 2);
+    QVERIFY2(err.contains(QStringLiteral("argument 2")) && err.contains(QStringLiteral("\\xe9")),
+             qPrintable(err));
+    QCOMPARE(cli::CheckArgumentBytes({"set", "教室.SPD", "K4=布幕上"}, stream), 0);
+    ::unlink(raw.constData()); // QTemporaryDir cannot name it
 }
 
 QTEST_GUILESS_MAIN(CliFilesTest)

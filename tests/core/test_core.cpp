@@ -71,8 +71,13 @@ TEST_CASE(layout_of_the_key_table) {
     for (int k = 0; k < kKeyCount; ++k) {
         CHECK_EQ(kKeys[k].recordOffset, 16 * k);
         CHECK_EQ(kKeys[k].linkActionOffset, kLinkActionOffset + k);
-        CHECK_EQ(std::string(kKeys[k].legend),
-                 "K" + std::to_string(k + 1) + ":" + (k == 0 ? "00" : std::to_string(16 * k)));
+        // Built with appends: GCC 12 at -O3 warns falsely (-Wrestrict) on the
+        // chained operator+ of the same text.
+        std::string legend = "K";
+        legend += std::to_string(k + 1);
+        legend += ':';
+        legend += k == 0 ? std::string("00") : std::to_string(16 * k);
+        CHECK_EQ(std::string(kKeys[k].legend), legend);
         records.insert(kKeys[k].recordOffset);
         links.insert(kKeys[k].linkActionOffset);
     }

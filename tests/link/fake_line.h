@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <deque>
@@ -21,11 +22,27 @@ public:
     void sleepUs(std::int64_t us) override {
         if (us > 0)
             m_now += us;
+        passed();
     }
-    void advanceTo(std::int64_t us) { m_now = std::max(m_now, us); }
+    void advanceTo(std::int64_t us) {
+        m_now = std::max(m_now, us);
+        passed();
+    }
+    // Someone asks the transfer to stop at this time (seen once a sleep passes it).
+    void stopAt(std::int64_t us, std::atomic<bool>* stop) {
+        m_stopAtUs = us;
+        m_stop = stop;
+    }
 
 private:
+    void passed() {
+        if (m_stop && m_now >= m_stopAtUs)
+            m_stop->store(true);
+    }
+
     std::int64_t m_now = 0;
+    std::int64_t m_stopAtUs = 0;
+    std::atomic<bool>* m_stop = nullptr;
 };
 
 struct Stamped {
@@ -128,15 +145,31 @@ class RecordingObserver final : public TransferObserver {
 public:
     explicit RecordingObserver(Clock& clock) : m_clock(clock) {}
 
-    void status(const std::string& text) override { add("status:" + text); }
-    void handshakeCount(int count) override { add("handshake:" + std::to_string(count)); }
-    void readCount(int count) override { add("count:" + std::to_string(count)); }
-    void progress(int position) override { add("progress:" + std::to_string(position)); }
+    void phase(TransferPhase phase) override { add("phase:" + std::string(PhaseName(phase))); }
+    void handshake(int count) override { add("handshake:" + std::to_string(count)); }
+    void frameSent(int frame) override { add("frame:" + std::to_string(frame)); }
+    void bytesReceived(int count) override { add("received:" + std::to_string(count)); }
+
+    static const char* PhaseName(TransferPhase phase) {
+        switch (phase) {
+        case TransferPhase::Writing:
+            return "writing";
+        case TransferPhase::Written:
+            return "written";
+        case TransferPhase::Reading:
+            return "reading";
+        case TransferPhase::Read:
+            return "read";
+        case TransferPhase::Failed:
+            return "failed";
+        }
+        return "?";
+    }
 
     std::vector<std::string> events;
     std::vector<std::int64_t> times;
 
-    // Events of one kind ("status", "progress", ...), values only.
+    // Events of one kind ("phase", "frame", ...), values only.
     std::vector<std::string> only(const std::string& kind) const {
         std::vector<std::string> out;
         for (const auto& e : events)

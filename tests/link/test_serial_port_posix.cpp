@@ -1,6 +1,7 @@
 // The real POSIX port against a pseudo-terminal: bytes really move, the time
 // limits hold, and hang-ups, busy devices and non-serial devices are errors.
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -275,6 +276,53 @@ TEST_CASE(purge_discards_pending_input) {
 
     pty.send({4, 3});
     CHECK(ReadPort(port, 2) == (std::vector<std::uint8_t>{4, 3}));
+}
+
+// Close puts back the line settings found at open: pointed at a terminal (a
+// cooked 38400-baud line here), Keyloom must not leave it raw at 9600, nor in
+// exclusive mode.
+TEST_CASE(close_restores_the_line_settings_found_at_open) {
+    Pty pty;
+    CHECK(!pty.slave().empty());
+    const int watch = ::open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    CHECK(watch >= 0);
+    termios before{};
+    CHECK_EQ(tcgetattr(watch, &before), 0);
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_iflag |= ICRNL | IXON;
+    before.c_oflag |= OPOST | ONLCR;
+    cfsetispeed(&before, B38400);
+    cfsetospeed(&before, B38400);
+    CHECK_EQ(tcsetattr(watch, TCSANOW, &before), 0);
+    CHECK_EQ(tcgetattr(watch, &before), 0);
+
+    for (const bool transfer : {false, true}) {
+        SerialPort port;
+        CHECK(port.open(pty.slave()).ok());
+        termios during{};
+        CHECK_EQ(tcgetattr(watch, &during), 0);
+        CHECK_EQ(cfgetospeed(&during), speed_t{B9600});
+        CHECK((during.c_lflag & ICANON) == 0);
+        if (transfer) {
+            CHECK(port.writeByte(0x41).ok());
+            pty.receive(1);
+        }
+        port.close();
+
+        termios after{};
+        CHECK_EQ(tcgetattr(watch, &after), 0);
+        CHECK_EQ(cfgetospeed(&after), speed_t{B38400});
+        CHECK_EQ(cfgetispeed(&after), speed_t{B38400});
+        CHECK_EQ(after.c_lflag, before.c_lflag);
+        CHECK_EQ(after.c_iflag, before.c_iflag);
+        CHECK_EQ(after.c_oflag, before.c_oflag);
+        CHECK_EQ(after.c_cflag, before.c_cflag);
+        CHECK(std::equal(std::begin(after.c_cc), std::end(after.c_cc), std::begin(before.c_cc)));
+        int exclusive = -1;
+        CHECK_EQ(ioctl(watch, TIOCGEXCL, &exclusive), 0);
+        CHECK_EQ(exclusive, 0);
+    }
+    ::close(watch);
 }
 
 int main() {

@@ -174,13 +174,22 @@ TEST_CASE(read_against_panels_that_answer_differently) {
         int count;
         int code;
     } table[] = {
-        {"600-byte answer: first 512 taken",
+        // Which 512 of 600 bytes are the image cannot be told: drained, not taken.
+        {"600-byte answer: drained, not taken",
          [] {
              PanelOptions o;
              o.answerBytes = 600;
              return o;
          }(),
-         true, 512, 0},
+         false, 512, EPROTO},
+        {"3000-byte answer at 9600-baud pace: drained, not taken",
+         [] {
+             PanelOptions o;
+             o.answerBytes = 3000;
+             o.lineTime = true;
+             return o;
+         }(),
+         false, 512, EPROTO},
         {"answer at 9600-baud pace",
          [] {
              PanelOptions o;
@@ -234,6 +243,13 @@ TEST_CASE(read_against_panels_that_answer_differently) {
         } else {
             CHECK_EQ(outcome.error.code, row.code);
             CHECK(outcome.image == SpdImage{});
+        }
+        // Nothing of the answer is left to pass for the next transfer's.
+        if (row.code == EPROTO) {
+            CHECK_EQ(outcome.surplusBytes, row.options.answerBytes - 512);
+            std::uint8_t rest[64];
+            const auto left = port.read(rest, sizeof rest);
+            CHECK(left.ok() && *left == 0);
         }
     }
 }

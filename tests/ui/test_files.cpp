@@ -12,8 +12,13 @@
 
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
-#include "ui/form2.h"
+#include "ui/overwrite_dialog.h"
+#include "ui/file_actions.h"
+#include "ui/byte_grid.h"
+#include "ui/port_selector.h"
+#include "ui/transfer_controller.h"
 #include "ui/tab_control.h"
+#include "tests/support/special_files.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -39,7 +44,7 @@ void Write(const QString& path, const QByteArray& bytes) {
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-QByteArray ImageBytes(const TForm1& form) {
+QByteArray ImageBytes(const MainWindow& form) {
     return QByteArray(reinterpret_cast<const char*>(form.image().data()), 512);
 }
 
@@ -58,7 +63,7 @@ private slots:
     void cancelledDialogsChangeNothing();
     void shortLoadThenSaveKeepsTheOlderRest();
     void saveToANewNameWritesExactly512BytesAsNamed();
-    void uncommittedEditIsNotSaved();
+    void typedEditIsSaved();
     void existingFileIsReplacedOnlyWhenConfirmed_data();
     void existingFileIsReplacedOnlyWhenConfirmed();
     void namesInAnyScriptAndLength();
@@ -68,36 +73,40 @@ private slots:
     void saveFailureKeepsTheOldFile();
     void fullDiskKeepsTheOldFile();
     void overwriteDialogAsDesigned();
+    void saveReplacesOnlyRegularFiles_data();
+    void saveReplacesOnlyRegularFiles();
+    void saveLongAndNonUtf8Names();
 
 private:
-    TForm1& form() { return *m_window->form; }
+    MainWindow& form() { return *m_window->form; }
     QString path(const QString& name) const { return m_files->path() + u'/' + name; }
     void answerDialogs(const QString& openPath, const QString& savePath) {
-        form().setFileDialogs({[openPath] { return openPath; }, [savePath] { return savePath; }});
+        form().fileActions().setFileDialogs(
+            {[openPath] { return openPath; }, [savePath] { return savePath; }});
     }
     // Answers the overwrite dialog once it is up.
     void answerForm2(Answer answer) {
         QTimer::singleShot(0, this, [this, answer] {
-            TForm2* dialog = form().form2();
+            OverwriteDialog* dialog = form().fileActions().overwriteDialog();
             QVERIFY(dialog->isVisible());
-            m_form2Label1 = dialog->label1()->text();
-            m_form2Label2 = dialog->label2()->text();
+            m_form2Label1 = dialog->fileNameLabel()->text();
+            m_form2Label2 = dialog->questionLabel()->text();
             if (answer == Answer::CloseBox)
                 dialog->close();
             else
-                QTest::mouseClick(dialog->findChild<QPushButton*>(
-                                      answer == Answer::Confirm ? QStringLiteral("Button1")
-                                                                : QStringLiteral("Button2")),
+                QTest::mouseClick(dialog->findChild<QPushButton*>(answer == Answer::Confirm
+                                                                      ? QStringLiteral("Button1")
+                                                                      : QStringLiteral("Button2")),
                                   Qt::LeftButton);
         });
     }
     void load(const QString& p) {
         answerDialogs(p, {});
-        form().SpeedButtonOpenClick();
+        form().fileActions().onOpenClicked();
     }
     void save(const QString& p) {
         answerDialogs({}, p);
-        form().SpeedButtonSaveClick();
+        form().fileActions().onSaveClicked();
     }
 
     std::unique_ptr<TempConfig> m_config;
@@ -115,7 +124,7 @@ void FilesTest::init() {
     // An image that is not all zero, so "kept" and "replaced" differ.
     for (int i = 0; i < 512; ++i)
         form().image()[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
-    form().ImageToViews();
+    form().refreshViews();
 }
 
 void FilesTest::cleanup() {
@@ -139,16 +148,18 @@ void FilesTest::loadTakesTheFirst512Bytes() {
     const int taken = std::min(size, 512);
     QCOMPARE(ImageBytes(form()), content.left(taken) + before.mid(taken));
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - room.SPD"));
-    QCOMPARE(form().cell(0)->text(), QString::fromStdString(ByteToHex(form().image()[0])));
-    QCOMPARE(form().cell(255)->text(), QString::fromStdString(ByteToHex(form().image()[255])));
+    QCOMPARE(form().byteGrid().cell(0)->text(),
+             QString::fromStdString(ByteToHex(form().image()[0])));
+    QCOMPARE(form().byteGrid().cell(255)->text(),
+             QString::fromStdString(ByteToHex(form().image()[255])));
     QVERIFY(m_window->messages.isEmpty());
 }
 
 void FilesTest::cancelledDialogsChangeNothing() {
     const QByteArray before = ImageBytes(form());
     answerDialogs({}, {});
-    form().SpeedButtonOpenClick();
-    form().SpeedButtonSaveClick();
+    form().fileActions().onOpenClicked();
+    form().fileActions().onSaveClicked();
     QCOMPARE(ImageBytes(form()), before);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
     QCOMPARE(QDir(m_files->path()).entryList(QDir::Files).size(), 0);
@@ -169,13 +180,14 @@ void FilesTest::saveToANewNameWritesExactly512BytesAsNamed() {
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - room12"));
 }
 
-void FilesTest::uncommittedEditIsNotSaved() {
-    const std::uint8_t before = form().image()[3];
-    CellEdit* cell = form().cell(3);
+// Straight from the cell to the save button: the typed byte is in the file.
+void FilesTest::typedEditIsSaved() {
+    CellEdit* cell = form().byteGrid().cell(3);
     cell->setFocus(Qt::TabFocusReason);
+    cell->selectAll();
     QTest::keyClicks(cell, QStringLiteral("5A"));
     save(path(QStringLiteral("a.SPD")));
-    QCOMPARE(std::uint8_t(Read(path(QStringLiteral("a.SPD")))[3]), before);
+    QCOMPARE(std::uint8_t(Read(path(QStringLiteral("a.SPD")))[3]), 0x5A);
 }
 
 void FilesTest::existingFileIsReplacedOnlyWhenConfirmed_data() {
@@ -194,7 +206,7 @@ void FilesTest::existingFileIsReplacedOnlyWhenConfirmed() {
     save(target);
     QCOMPARE(m_form2Label1, QStringLiteral("old.SPD"));
     QCOMPARE(m_form2Label2, QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
-    QVERIFY(!form().form2()->isVisible());
+    QVERIFY(!form().fileActions().overwriteDialog()->isVisible());
     if (answer == Answer::Confirm) {
         QCOMPARE(Read(target), ImageBytes(form()));
         QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom - old.SPD"));
@@ -206,7 +218,8 @@ void FilesTest::existingFileIsReplacedOnlyWhenConfirmed() {
 
 void FilesTest::namesInAnyScriptAndLength() {
     // 許 is B3 5C in Big5: its second byte is a backslash, which must not split the name.
-    const QString deep = path(QStringLiteral("教室") + QString(150, u'x') + QStringLiteral("/設定"));
+    const QString deep =
+        path(QStringLiteral("教室") + QString(150, u'x') + QStringLiteral("/設定"));
     QVERIFY(QDir().mkpath(deep));
     const QString name = QStringLiteral("許功蓋.SPD");
     const QString full = deep + u'/' + name;
@@ -226,7 +239,7 @@ void FilesTest::namesInAnyScriptAndLength() {
 void FilesTest::loadFailureChangesNothing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reasonPart");
-    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("No such file");
+    QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("does not exist");
     QTest::newRow("a folder") << QStringLiteral("folder.SPD") << QStringLiteral("folder");
     QTest::newRow("unreadable") << QStringLiteral("locked.SPD") << QStringLiteral("ermission");
 }
@@ -242,15 +255,16 @@ void FilesTest::loadFailureChangesNothing() {
         Write(path(name), Pattern(512, 1));
         QVERIFY(QFile::setPermissions(path(name), QFileDevice::WriteOwner));
     }
-    form().cell(0)->setText(QStringLiteral("7E")); // views must not be refreshed either
+    form().byteGrid().cell(0)->setText(QStringLiteral("7E")); // views must not be refreshed either
     const QByteArray before = ImageBytes(form());
     load(path(name));
     QCOMPARE(ImageBytes(form()), before);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
-    QCOMPARE(form().cell(0)->text(), QStringLiteral("7E"));
+    QCOMPARE(form().byteGrid().cell(0)->text(), QStringLiteral("7E"));
     QCOMPARE(m_window->messages.size(), 1);
     QVERIFY2(m_window->messages.first().contains(name), qPrintable(m_window->messages.first()));
-    QVERIFY2(m_window->messages.first().contains(reasonPart), qPrintable(m_window->messages.first()));
+    QVERIFY2(m_window->messages.first().contains(reasonPart),
+             qPrintable(m_window->messages.first()));
 }
 
 void FilesTest::saveFailureKeepsTheOldFile_data() {
@@ -317,7 +331,7 @@ void FilesTest::fullDiskKeepsTheOldFile() {
 }
 
 void FilesTest::overwriteDialogAsDesigned() {
-    TForm2* dialog = form().form2();
+    OverwriteDialog* dialog = form().fileActions().overwriteDialog();
     QVERIFY(!dialog->isVisible()); // created hidden with the main window
     QVERIFY(!dialog->windowTitle().isEmpty());
     const struct {
@@ -343,6 +357,53 @@ void FilesTest::overwriteDialogAsDesigned() {
     answerForm2(Answer::Abandon);
     save(path(QString(80, u'n') + QStringLiteral(".SPD")));
     QCOMPARE(Child(*dialog, QStringLiteral("Label1"))->width(), 209);
+}
+
+// The window's save goes through storage: a FIFO, socket, device or a link to
+// one (or to nothing) is refused after the overwrite question, with a message,
+// and left as it was; the title does not change.
+void FilesTest::saveReplacesOnlyRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << "fifo" << "named pipe";
+    QTest::newRow("socket") << "socket" << "socket";
+    QTest::newRow("device") << "device" << "device";
+    QTest::newRow("link to a fifo") << "link to fifo" << "named pipe";
+    QTest::newRow("link to nothing") << "dangling link" << "does not exist";
+}
+
+void FilesTest::saveReplacesOnlyRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const QString target = path(QStringLiteral("target.SPD"));
+    if (!MakeSpecial(kind, target))
+        QSKIP("cannot make this kind of file here (a device node needs root)");
+    const QString before = Identity(target);
+    answerForm2(Answer::Confirm);
+    save(target);
+    QCOMPARE(Identity(target), before);
+    QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
+    QCOMPARE(m_window->messages.size(), 1);
+    QVERIFY2(m_window->messages.first().contains(reason), qPrintable(m_window->messages.first()));
+}
+
+// A 255-byte name saves (QSaveFile's own temporary would not fit beside it); a
+// name that came through as U+FFFD (not UTF-8) is refused, and no file of the
+// mangled name appears.
+void FilesTest::saveLongAndNonUtf8Names() {
+    const QString name = QString(251, u'n') + QStringLiteral(".SPD");
+    save(path(name));
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
+    QCOMPARE(Read(path(name)), ImageBytes(form()));
+    QVERIFY(m_window->messages.isEmpty());
+
+    const QString mangled = QString::fromLocal8Bit(QFile::encodeName(path({})) + "caf\xE9.SPD");
+    save(mangled);
+    QCOMPARE(m_window->messages.size(), 1);
+    QVERIFY2(m_window->messages.first().contains(QStringLiteral("not UTF-8")),
+             qPrintable(m_window->messages.first()));
+    QVERIFY(!QFile::exists(mangled));
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
 }
 
 QTEST_MAIN(FilesTest)

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include "ui/cell_edit.h"
@@ -60,7 +61,9 @@ private slots:
     void listsAreCommittedOnEveryPageAfterTheCells();
     void byteThatIsNoEntryShowsAnEmptyList_data();
     void byteThatIsNoEntryShowsAnEmptyList();
-    void modeSwitchDiscardsUncommittedEdits();
+    void modeSwitchKeepsTypedBytes();
+    void openListsShowWholeNames();
+    void pageSwitchShowsEachViewTheOthersEdits();
     void asciiViewingLeavesTheBytesAlone();
     void asciiTypedTextCommitsItsFirstBig5Byte_data();
     void asciiTypedTextCommitsItsFirstBig5Byte();
@@ -71,10 +74,14 @@ private slots:
     void dataPageTools();
 
 private:
-    TForm1& form() { return *m_window->form; }
+    MainWindow& form() { return *m_window->form; }
     CellEdit* cell(int i) { return m_window->child<CellEdit>(Cell(i)); }
-    QComboBox* list(int n) { return m_window->child<QComboBox>(QStringLiteral("ComboBox%1").arg(n)); }
-    void selectPage(int index) { m_window->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(index); }
+    QComboBox* list(int n) {
+        return m_window->child<QComboBox>(QStringLiteral("ComboBox%1").arg(n));
+    }
+    void selectPage(int index) {
+        m_window->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(index);
+    }
 
     std::unique_ptr<TempConfig> m_config;
     std::unique_ptr<Window> m_window;
@@ -86,7 +93,8 @@ void GridTest::startUpShowsTheZeroImage() {
     for (int n = 4; n <= 12; ++n)
         QCOMPARE(list(n)->currentText(), QStringLiteral("無連動"));
     QCOMPARE(list(13)->currentText(), QStringLiteral("9600"));
-    QVERIFY(std::all_of(form().image().begin(), form().image().end(), [](auto b) { return b == 0; }));
+    QVERIFY(
+        std::all_of(form().image().begin(), form().image().end(), [](auto b) { return b == 0; }));
     QVERIFY(!cell(0)->isVisible());
     selectPage(1);
     QVERIFY(cell(0)->isVisible() && cell(255)->isVisible());
@@ -130,11 +138,11 @@ void GridTest::pagesShowTheirGroups_data() {
     QTest::addColumn<QStringList>("hidden");
     const auto names = [](const char* text) { return QString::fromLatin1(text).split(u' '); };
     QTest::newRow("主畫面") << 0 << names("GroupBox1 Panel1 Panel2")
-                         << names("E0 E255 Panel3 Panel5 Panel6 Panel8");
+                            << names("E0 E255 Panel3 Panel5 Panel6 Panel8");
     QTest::newRow("SPD Data") << 1 << names("E0 E255 Panel2 Panel3 Panel5 SpeedButtonOpen")
                               << names("GroupBox1 Panel1 Panel6 Panel8");
     QTest::newRow("SPD 說明") << 2 << names("E0 E255 Panel2 Panel3 Panel8")
-                            << names("GroupBox1 Panel1 Panel5 Panel6");
+                              << names("GroupBox1 Panel1 Panel5 Panel6");
 }
 
 void GridTest::pagesShowTheirGroups() {
@@ -149,9 +157,10 @@ void GridTest::pagesShowTheirGroups() {
         QVERIFY2(m_window->child(name)->isVisible(), qPrintable(name));
     for (const QString& name : hidden)
         QVERIFY2(!m_window->child(name)->isVisible(), qPrintable(name));
-    // A page change neither commits nor refreshes.
+    // A page change commits what was typed, and the views show the image again.
     QCOMPARE(cell(7)->text(), QStringLiteral("AB"));
-    QCOMPARE(int(form().image()[7]), 0);
+    QCOMPARE(int(form().image()[7]), 0xAB);
+    QVERIFY(!cell(7)->isEdited());
 }
 
 void GridTest::typedByteIsCommittedByAHoverOverTheMargin() {
@@ -164,7 +173,7 @@ void GridTest::typedByteIsCommittedByAHoverOverTheMargin() {
     TypeInto(cell(4), QStringLiteral("ff"));
     m_window->hover(QPoint(5, 400)); // the margin left of the page control
     QCOMPARE(int(form().image()[4]), 0xFF);
-    form().SpeedButtonHEXClick();
+    form().byteGrid().showHex();
     QCOMPARE(cell(4)->text(), QStringLiteral("FF"));
 }
 
@@ -235,7 +244,7 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
     QFETCH(int, listNumber);
     QFETCH(int, value);
     form().image()[std::size_t(offset)] = std::uint8_t(value);
-    form().ImageToViews();
+    form().refreshViews();
     QCOMPARE(list(listNumber)->currentIndex(), -1);
     QCOMPARE(list(listNumber)->currentText(), QString());
     QCOMPARE(int(form().image()[std::size_t(offset)]), value); // kept until the next commit
@@ -243,18 +252,47 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
     QCOMPARE(int(form().image()[std::size_t(offset)]), 0xFF);
 }
 
-void GridTest::modeSwitchDiscardsUncommittedEdits() {
+void GridTest::modeSwitchKeepsTypedBytes() {
     selectPage(1);
     form().image()[9] = 0x41;
-    form().ImageToViews();
-    TypeInto(cell(9), QStringLiteral("12"));
-    form().SpeedButtonACSIIClick();
-    QCOMPARE(cell(9)->text(), QStringLiteral("A"));
-    TypeInto(cell(9), QStringLiteral("B"));
-    form().SpeedButtonHEXClick();
-    QCOMPARE(cell(9)->text(), QStringLiteral("41"));
-    m_window->hoverMargin();
-    QCOMPARE(int(form().image()[9]), 0x41);
+    form().refreshViews();
+    TypeInto(cell(9), QStringLiteral("42"));
+    form().byteGrid().showAscii();
+    QCOMPARE(int(form().image()[9]), 0x42);
+    QCOMPARE(cell(9)->text(), QStringLiteral("B"));
+    cell(9)->selectAll(); // still focused: type over it
+    TypeInto(cell(9), QStringLiteral("C"));
+    form().byteGrid().showHex();
+    QCOMPARE(int(form().image()[9]), 0x43);
+    QCOMPARE(cell(9)->text(), QStringLiteral("43"));
+}
+
+void GridTest::openListsShowWholeNames() {
+    for (int n = 4; n <= 13; ++n) {
+        QComboBox* l = list(n);
+        int widest = 0;
+        for (int i = 0; i < l->count(); ++i)
+            widest = std::max(widest, l->view()->fontMetrics().horizontalAdvance(l->itemText(i)));
+        QVERIFY2(l->view()->minimumWidth() > widest, qPrintable(l->objectName()));
+    }
+}
+
+// Page switches commit both ways: the grid shows what a list now says, a list
+// what the grid now says; a text that is no byte keeps its byte and its mark.
+void GridTest::pageSwitchShowsEachViewTheOthersEdits() {
+    form().image()[10] = 0x33;
+    form().refreshViews();
+    list(7)->setCurrentIndex(1); // K4 = byte 147
+    emit list(7)->activated(1);
+    selectPage(1);
+    QCOMPARE(cell(147)->text(), QStringLiteral("01"));
+    TypeInto(cell(148), QStringLiteral("02"));
+    TypeInto(cell(10), QStringLiteral("G"));
+    selectPage(0);
+    QCOMPARE(list(8)->currentIndex(), 2);
+    QCOMPARE(int(form().image()[10]), 0x33);
+    QCOMPARE(cell(10)->text(), QStringLiteral("G"));
+    QVERIFY(cell(10)->isInvalid());
 }
 
 void GridTest::asciiViewingLeavesTheBytesAlone() {
@@ -264,7 +302,7 @@ void GridTest::asciiViewingLeavesTheBytesAlone() {
     image[1] = 0x01;
     image[2] = 0xA4;
     image[3] = 0x41;
-    form().SpeedButtonACSIIClick();
+    form().byteGrid().showAscii();
     QCOMPARE(cell(0)->text(), QStringLiteral("."));
     QCOMPARE(cell(1)->text(), QStringLiteral("\u25A1")); // a visible stand-in
     QCOMPARE(cell(1)->toolTip(), QStringLiteral("0x01"));
@@ -294,7 +332,7 @@ void GridTest::asciiTypedTextCommitsItsFirstBig5Byte() {
     QFETCH(int, byte);
     selectPage(1);
     form().image()[30] = 0x55;
-    form().SpeedButtonACSIIClick();
+    form().byteGrid().showAscii();
     CellEdit* c = cell(30);
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Delete);
@@ -316,7 +354,7 @@ void GridTest::invalidHexTextIsMarkedAndKeepsTheByte() {
     QFETCH(QString, typed);
     selectPage(1);
     form().image()[40] = 0x33;
-    form().ImageToViews();
+    form().refreshViews();
     CellEdit* c = cell(40);
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Delete);
@@ -338,11 +376,16 @@ void GridTest::keySettingsPanelAsDesigned_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("topLeft");
     QTest::addColumn<QString>("text");
-    QTest::newRow("Label9") << QStringLiteral("Label9") << QPoint(160, 48) << QStringLiteral("連動");
-    QTest::newRow("Label7") << QStringLiteral("Label7") << QPoint(56, 56) << QStringLiteral("Baud rate");
-    QTest::newRow("Label98") << QStringLiteral("Label98") << QPoint(240, 24) << QStringLiteral("系統開機(K1)");
-    QTest::newRow("Label32") << QStringLiteral("Label32") << QPoint(360, 144) << QStringLiteral("筆計型電腦(K5)");
-    QTest::newRow("Label51") << QStringLiteral("Label51") << QPoint(480, 264) << QStringLiteral("單槍開關(K9)");
+    QTest::newRow("Label9") << QStringLiteral("Label9") << QPoint(160, 48)
+                            << QStringLiteral("連動");
+    QTest::newRow("Label7") << QStringLiteral("Label7") << QPoint(56, 56)
+                            << QStringLiteral("Baud rate");
+    QTest::newRow("Label98") << QStringLiteral("Label98") << QPoint(240, 24)
+                             << QStringLiteral("系統開機(K1)");
+    QTest::newRow("Label32") << QStringLiteral("Label32") << QPoint(360, 144)
+                             << QStringLiteral("筆計型電腦(K5)");
+    QTest::newRow("Label51") << QStringLiteral("Label51") << QPoint(480, 264)
+                             << QStringLiteral("單槍開關(K9)");
     QTest::newRow("ComboBox4") << QStringLiteral("ComboBox4") << QPoint(240, 48) << QString();
     QTest::newRow("ComboBox12") << QStringLiteral("ComboBox12") << QPoint(480, 288) << QString();
     QTest::newRow("ComboBox13") << QStringLiteral("ComboBox13") << QPoint(56, 80) << QString();
@@ -395,17 +438,20 @@ void GridTest::dataPageTools() {
     for (const char* name : {"Label8", "Label12", "Label16", "Label25", "Label14", "Label22",
                              "Label26", "Label15", "Label24", "Label28"})
         legend << m_window->child<QLabel>(QLatin1String(name))->text();
-    QCOMPARE(legend.join(u'|'),
-             QStringLiteral("Key 對應位置:|K1:00|K2:16|K3:32|K4:48|K5:64|K6:80|K7:96|K8:112|K9:128"));
+    QCOMPARE(
+        legend.join(u'|'),
+        QStringLiteral("Key 對應位置:|K1:00|K2:16|K3:32|K4:48|K5:64|K6:80|K7:96|K8:112|K9:128"));
     QCOMPARE(m_window->child<QLabel>(QStringLiteral("Label29"))->text(),
              QStringLiteral("開機行程1 : Down + Relay_Out ON"));
     QCOMPARE(m_window->child<QLabel>(QStringLiteral("Label30"))->text(),
              QStringLiteral("關機行程1 : UP + Relay_Out OFF"));
     // The ASCII button refreshes in ASCII; the HEX button back in hex.
     form().image()[5] = 0x41;
-    QTest::mouseClick(m_window->child<QToolButton>(QStringLiteral("SpeedButtonACSII")), Qt::LeftButton);
+    QTest::mouseClick(m_window->child<QToolButton>(QStringLiteral("SpeedButtonACSII")),
+                      Qt::LeftButton);
     QCOMPARE(cell(5)->text(), QStringLiteral("A"));
-    QTest::mouseClick(m_window->child<QToolButton>(QStringLiteral("SpeedButtonHEX")), Qt::LeftButton);
+    QTest::mouseClick(m_window->child<QToolButton>(QStringLiteral("SpeedButtonHEX")),
+                      Qt::LeftButton);
     QCOMPARE(cell(5)->text(), QStringLiteral("41"));
 }
 

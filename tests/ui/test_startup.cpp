@@ -33,6 +33,8 @@ private slots:
     void portPathFollowsTheSelection_data();
     void portPathFollowsTheSelection();
     void mappedPortOpensAndShowsItsDevice();
+    void portListIsReadAgainWhenItOpens();
+    void unsavedEditsAskBeforeClosing();
     void portThatCannotBeOpened_data();
     void portThatCannotBeOpened();
     void changingTheChoiceFreesTheOldPort();
@@ -117,8 +119,7 @@ void StartupTest::controlsStandWhereDesigned_data() {
     };
     for (const auto& r : rows)
         QTest::newRow(r.name) << QString::fromLatin1(r.name) << QString::fromLatin1(r.parent)
-                              << r.geometry
-                              << (r.text ? QString::fromUtf8(r.text) : QString());
+                              << r.geometry << (r.text ? QString::fromUtf8(r.text) : QString());
 }
 
 void StartupTest::controlsStandWhereDesigned() {
@@ -146,8 +147,10 @@ void StartupTest::portPathFollowsTheSelection_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("device");
     QTest::newRow("item 0") << 0 << QStringLiteral("\\\\.\\COM1") << QStringLiteral("/dev/ttyS0");
-    QTest::newRow("item 9") << 9 << QStringLiteral("\\\\.\\COM10") << QStringLiteral("/dev/ttyUSB5");
-    QTest::newRow("item 48") << 48 << QStringLiteral("\\\\.\\COM49") << QStringLiteral("/dev/ttyUSB44");
+    QTest::newRow("item 9") << 9 << QStringLiteral("\\\\.\\COM10")
+                            << QStringLiteral("/dev/ttyUSB5");
+    QTest::newRow("item 48") << 48 << QStringLiteral("\\\\.\\COM49")
+                             << QStringLiteral("/dev/ttyUSB44");
     QTest::newRow("no selection") << -1 << QStringLiteral("\\\\.\\COM0") << QString();
 }
 
@@ -157,13 +160,15 @@ void StartupTest::portPathFollowsTheSelection() {
     QFETCH(QString, device);
     Window w;
     w.pickPort(index);
-    QCOMPARE(w->portPath(), path);
-    QCOMPARE(w->portDevice(), device);
+    QCOMPARE(w->portSelector().path(), path);
+    QCOMPARE(w->portSelector().device(), device);
     if (index < 0)
         QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kFailed);
     else
-        QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->itemData(index, Qt::ToolTipRole)
-                     .toString(),
+        QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))
+                     ->itemData(index, Qt::ToolTipRole)
+                     .toString()
+                     .section(QLatin1Char('\n'), 0, 0),
                  device);
 }
 
@@ -173,17 +178,57 @@ void StartupTest::mappedPortOpensAndShowsItsDevice() {
     Window w;
     w.pickPort(6);
     QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kOpen);
-    QVERIFY(w->portOpened());
-    QCOMPARE(w->portDevice(), pty.path());
-    QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->itemData(6, Qt::ToolTipRole).toString(),
+    QVERIFY(w->portSelector().isOpen());
+    QCOMPARE(w->portSelector().device(), pty.path());
+    QCOMPARE(
+        w.child<QComboBox>(QStringLiteral("ComboBox1"))->itemData(6, Qt::ToolTipRole).toString(),
+        pty.path());
+}
+
+// The list reads mapping and devices afresh each time it opens: an entry added
+// to the settings file while the window runs shows at once, marked as present.
+void StartupTest::portListIsReadAgainWhenItOpens() {
+    Window w;
+    w.show();
+    auto* ports = w.child<QComboBox>(QStringLiteral("ComboBox1"));
+    Pty pty;
+    m_config->mapPort(12, pty.path());
+    m_config->mapPort(13, kMissing);
+    QVERIFY(ports->itemData(11, Qt::ToolTipRole).toString() != pty.path());
+    ports->showPopup();
+    QCOMPARE(ports->itemText(11), QStringLiteral("COM12"));
+    QCOMPARE(ports->itemData(11, Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
              pty.path());
+    QVERIFY(ports->itemData(11, Qt::FontRole).value<QFont>().bold());
+    QCOMPARE(ports->itemData(12, Qt::ToolTipRole).toString().section(QLatin1Char('\n'), 0, 0),
+             kMissing);
+    QVERIFY(!ports->itemData(12, Qt::FontRole).isValid());
+    ports->hidePopup();
+}
+
+// Closing with edits that were neither saved nor written asks first.
+void StartupTest::unsavedEditsAskBeforeClosing() {
+    Window w;
+    w.show();
+    auto* k1 = w.child<QComboBox>(QStringLiteral("ComboBox4"));
+    k1->setCurrentIndex(2);
+    emit k1->activated(2);
+    w.answer = false;
+    w->close();
+    QCOMPARE(w.questions.size(), 1);
+    QVERIFY(w->isVisible());
+    w.answer = true;
+    w->close();
+    QCOMPARE(w.questions.size(), 2);
+    QVERIFY(!w->isVisible());
 }
 
 void StartupTest::portThatCannotBeOpened_data() {
     QTest::addColumn<QString>("why");
     QTest::addColumn<QString>("hint"); // a part of what the status tooltip says
     QTest::newRow("missing device") << QStringLiteral("missing") << QStringLiteral("plugged in");
-    QTest::newRow("held by another open") << QStringLiteral("held") << QStringLiteral("Another program");
+    QTest::newRow("held by another open")
+        << QStringLiteral("held") << QStringLiteral("another program");
     QTest::newRow("no permission") << QStringLiteral("denied") << QStringLiteral("dialout");
 }
 
@@ -211,7 +256,7 @@ void StartupTest::portThatCannotBeOpened() {
     Window w;
     w.pickPort(2);
     QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kFailed);
-    QVERIFY(!w->portOpened());
+    QVERIFY(!w->portSelector().isOpen());
     const QString tip = w.child<QLabel>(QStringLiteral("Label18"))->toolTip();
     QVERIFY2(tip.contains(hint), qPrintable(tip));
 }
@@ -222,11 +267,11 @@ void StartupTest::changingTheChoiceFreesTheOldPort() {
     m_config->mapPort(6, kMissing);
     Window w;
     w.pickPort(4);
-    QVERIFY(w->portOpened());
+    QVERIFY(w->portSelector().isOpen());
     SerialPort other;
     QVERIFY(!other.open(pty.path().toStdString()).ok());
     w.pickPort(5); // fails, but the old port is already free
-    QVERIFY(!w->portOpened());
+    QVERIFY(!w->portSelector().isOpen());
     QVERIFY(other.open(pty.path().toStdString()).ok());
 }
 
@@ -268,7 +313,7 @@ void StartupTest::storedChoice() {
     {
         Window w;
         QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->currentIndex(), selected);
-        QCOMPARE(w->portOpened(), opens);
+        QCOMPARE(w->portSelector().isOpen(), opens);
         QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), opens ? kOpen : kFailed);
         if (!stored.isValid() || stored.typeId() == QMetaType::QString)
             QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), 0); // stored at once
@@ -288,13 +333,14 @@ void StartupTest::everyWayOfClosingStoresTheChoice() {
     QFETCH(bool, byExitButton);
     Window w;
     w.show();
-    w.pickPort(11); // COM12
+    w.pickPort(11);                                                     // COM12
     QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), 0); // not stored yet
     if (byExitButton)
         QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton3")), Qt::LeftButton);
     else
         w->close();
     QVERIFY(!w->isVisible());
+    QVERIFY(w.questions.isEmpty()); // nothing was edited
     QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), 11);
     // A second close request stores nothing more: the stored value stays as it was.
     m_config->set(QStringLiteral("ComPortIndex"), 3);

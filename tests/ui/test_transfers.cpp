@@ -1,5 +1,6 @@
 // The window's transfers against the virtual panel on a pseudo-terminal.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,6 +38,8 @@ private slots:
     void writeThenReadBackInAFreshWindow();
     void silentPanelFailsTheWriteAndChangesNothing();
     void hangUpDuringAWriteFailsIt();
+    void stopAndCloseDuringTransfers();
+    void checkAfterWriteTellsWhatThePanelHolds();
     void shortAnswerLeavesImageAndViewsAlone();
 
 private:
@@ -46,14 +49,14 @@ private:
         m_config->set(QStringLiteral("ComPortIndex"), kPanelPort - 1);
         auto w = std::make_unique<Window>();
         w->show();
-        [&] { QVERIFY((*w)->portOpened()); }();
+        [&] { QVERIFY((*w)->portSelector().isOpen()); }();
         return w;
     }
     static QString Text(const Window& w, const char* label) {
         return w.child<QLabel>(QLatin1String(label))->text();
     }
     static bool WaitForEnd(const Window& w, int ms) {
-        return QTest::qWaitFor([&] { return !w->transferRunning(); }, ms);
+        return QTest::qWaitFor([&] { return !w->transfers().isRunning(); }, ms);
     }
 
     std::unique_ptr<TempConfig> m_config;
@@ -69,16 +72,25 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
         (*w)->image() = Pattern(3);
-        (*w)->ImageToViews();
+        (*w)->refreshViews();
         // A list edit, committed by the pointer over the margin: K4 = 布幕上.
         w->child<QComboBox>(QStringLiteral("ComboBox7"))->setCurrentIndex(1);
         w->hoverMargin();
-        const SpdImage sent = (*w)->image();
+        // A byte typed into the grid, then straight to the button: it goes too.
+        w->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
+        CellEdit* cell = (*w)->byteGrid().cell(10);
+        cell->setFocus(Qt::TabFocusReason);
+        cell->selectAll();
+        QTest::keyClicks(cell, QStringLiteral("5A"));
+        SpdImage sent = (*w)->image();
+        sent[10] = 0x5A;
+        const bool editedBefore = (*w)->hasUnsavedEdits();
         QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
         [&] {
-            QVERIFY((*w)->transferRunning());
+            QVERIFY(editedBefore);
+            QVERIFY((*w)->transfers().isRunning());
             // One transfer at a time, on the port it started on.
-            for (const char* name : {"SpeedButton1", "SpeedButton2", "ComboBox1"})
+            for (const char* name : {"SpeedButton2", "ComboBox1"})
                 QVERIFY2(!w->child(QLatin1String(name))->isEnabled(), name);
             QTRY_COMPARE_WITH_TIMEOUT(Text(*w, "Label6"), QStringLiteral("燒錄中 ..."), 2000);
             // An edit made while the write runs does not reach the frames still to go.
@@ -86,14 +98,21 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
             QVERIFY(WaitForEnd(*w, 25000));
             QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄成功"));
             QCOMPARE(Text(*w, "Label3"), QStringLiteral("1"));
-            QCOMPARE(w->child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 124);
+            // Read back and found whole: the bar is full.
+            QCOMPARE(w->child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 128);
+            QCOMPARE(panel.readCommands(), 1);
+            QVERIFY(!(*w)->hasUnsavedEdits());
+            qInfo("read-back after the write took %lld ms", (*w)->transfers().lastCheckMs());
             for (const char* name : {"SpeedButton1", "SpeedButton2", "ComboBox1"})
                 QVERIFY2(w->child(QLatin1String(name))->isEnabled(), name);
         }();
         return sent;
     }();
     QCOMPARE(int(edited[147]), 1);
+    QCOMPARE(int(edited[10]), 0x5A);
     QCOMPARE(panel.memory(), edited);
+    for (const std::string& v : panel.violations())
+        qWarning("%s", v.c_str());
     QVERIFY(panel.violations().empty());
 
     auto fresh = OpenWindow(panel);
@@ -105,7 +124,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     QCOMPARE((*fresh)->image(), edited);
     QCOMPARE(fresh->child<QComboBox>(QStringLiteral("ComboBox7"))->currentText(),
              QStringLiteral("布幕上"));
-    QCOMPARE((*fresh)->cell(1)->text(), QString::fromStdString(ByteToHex(edited[1])));
+    QCOMPARE((*fresh)->byteGrid().cell(1)->text(), QString::fromStdString(ByteToHex(edited[1])));
 }
 
 void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
@@ -129,13 +148,122 @@ void TransfersTest::hangUpDuringAWriteFailsIt() {
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
-    // Closing while it runs waits for the end, then closes and stores the choice.
-    (*w)->close();
-    QVERIFY((*w)->isVisible());
     QVERIFY(WaitForEnd(*w, 10000));
     QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄失敗"));
-    QTRY_VERIFY(!(*w)->isVisible());
+    // The user must act: told at once, with the reason also on the status label.
+    QCOMPARE(w->messages.size(), 1);
+    QVERIFY2(w->messages[0].contains(QStringLiteral("partly written")), qPrintable(w->messages[0]));
+    QCOMPARE(w->child(QStringLiteral("Label6"))->toolTip(), w->messages[0]);
+    // The port no longer claims to be open.
+    QCOMPARE(Text(*w, "Label18"), QStringLiteral("COM Port 無法開啟"));
+    QVERIFY(!(*w)->portSelector().isOpen());
+}
+
+void TransfersTest::stopAndCloseDuringTransfers() {
+    sim::VirtualPanel panel;
+    QVERIFY(panel.start().ok());
+    auto w = OpenWindow(panel);
+    auto* write = w->child<QPushButton>(QStringLiteral("SpeedButton1"));
+    auto* read = w->child<QPushButton>(QStringLiteral("SpeedButton2"));
+    QElapsedTimer timer;
+
+    // Esc during a write asks; "no" lets it go on, "yes" stops it.
+    QTest::mouseClick(write, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.received().size() > 17 * 3, 5000);
+    w->answer = false;
+    QTest::keyClick((*w).form.get(), Qt::Key_Escape);
+    QCOMPARE(w->questions.size(), 1);
+    QTest::qWait(600);
+    QVERIFY((*w)->transfers().isRunning());
+    w->answer = true;
+    timer.start();
+    QTest::mouseClick(write, Qt::LeftButton); // the running write's own button
+    QVERIFY(WaitForEnd(*w, 2000));
+    qInfo("write stopped %lld ms after the answer", timer.elapsed());
+    QCOMPARE(w->questions.size(), 2);
+    QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄失敗"));
+    QVERIFY((*w)->transfers().lastReport().reason.contains(QStringLiteral("partly")));
+    QCOMPARE(panel.writesStored(), 0);
+    QVERIFY(w->messages.isEmpty()); // the user chose it
+
+    // A read stops at once, without a question.
+    QTest::mouseClick(read, Qt::LeftButton);
+    QTest::qWait(50); // within the read command's paced bytes
+    timer.start();
+    QTest::keyClick((*w).form.get(), Qt::Key_Escape);
+    QVERIFY(WaitForEnd(*w, 2000));
+    qInfo("read stopped %lld ms after Esc", timer.elapsed());
+    QCOMPARE(w->questions.size(), 2);
+    QCOMPARE(Text(*w, "Label6"), QStringLiteral("讀取失敗"));
+
+    // Closing during a write asks the same question and closes once stopped.
+    QTest::mouseClick(write, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT((*w)->transfers().isWritingFrames(), 2000);
+    w->answer = false;
+    (*w)->close();
+    QCOMPARE(w->questions.size(), 3);
+    QTest::qWait(200);
+    QVERIFY((*w)->isVisible());
+    w->answer = true;
+    timer.start();
+    (*w)->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!(*w)->isVisible(), 1000);
+    qInfo("window closed %lld ms after the answer", timer.elapsed());
     QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), kPanelPort - 1);
+}
+
+// Three panels at once (the check's outcomes take a write each): one that
+// stores a byte wrongly, one that never answers the read-back, and a wrong one
+// with the check turned off in the settings.
+void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
+    using End = TransferReport::End;
+    struct Row {
+        const char* name;
+        sim::PanelOptions options;
+        bool verify;
+        End end;
+        QString status;
+        bool told;
+    };
+    sim::PanelOptions wrong;
+    wrong.wrongByteAt = 10;
+    sim::PanelOptions silentCheck;
+    silentCheck.answerBytes = 0;
+    const Row rows[] = {
+        {"mismatch", wrong, true, End::Failed, QStringLiteral("燒錄失敗"), true},
+        {"no answer to the check", silentCheck, true, End::NotVerified, {}, false},
+        {"check off", wrong, false, End::Succeeded, QStringLiteral("燒錄成功"), false},
+    };
+    std::vector<std::unique_ptr<sim::VirtualPanel>> panels;
+    std::vector<std::unique_ptr<Window>> windows;
+    for (const Row& row : rows) {
+        panels.push_back(std::make_unique<sim::VirtualPanel>(row.options));
+        QVERIFY(panels.back()->start().ok());
+        m_config->set(QStringLiteral("VerifyWrites"),
+                      row.verify ? QStringLiteral("true") : QStringLiteral("false"));
+        windows.push_back(OpenWindow(*panels.back()));
+        (*windows.back())->image() = Pattern(5);
+        QTest::mouseClick(windows.back()->child<QPushButton>(QStringLiteral("SpeedButton1")),
+                          Qt::LeftButton);
+    }
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        const Window& w = *windows[i];
+        QVERIFY2(WaitForEnd(w, 60000), row.name);
+        const TransferReport& report = w->transfers().lastReport();
+        QVERIFY2(report.end == row.end, row.name);
+        if (!row.status.isEmpty())
+            QCOMPARE(Text(w, "Label6"), row.status);
+        QCOMPARE(w.child(QStringLiteral("Label6"))->toolTip(), report.reason);
+        QCOMPARE(w.messages.size(), row.told ? 1 : 0);
+        QCOMPARE(panels[i]->readCommands(), row.verify ? 1 : 0);
+        if (row.end == End::Failed)
+            QVERIFY2(report.reason.contains(QStringLiteral("offset 10")),
+                     qPrintable(report.reason));
+        // Only a write told as a success shows the bar full.
+        QCOMPARE(w.child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(),
+                 row.end == End::Succeeded ? 128 : 124);
+    }
 }
 
 void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
@@ -146,14 +274,14 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     (*w)->image() = Pattern(1);
-    (*w)->ImageToViews();
+    (*w)->refreshViews();
     const SpdImage before = (*w)->image();
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
     QCOMPARE(Text(*w, "Label6"), QStringLiteral("讀取失敗"));
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
-    QCOMPARE((*w)->cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
+    QCOMPARE((*w)->byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
 }
 
 QTEST_MAIN(TransfersTest)

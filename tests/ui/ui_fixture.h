@@ -3,9 +3,11 @@
 // Shared pieces of the window tests: a private config folder, pseudo-terminals to
 // stand in for serial ports, and ways to reach widgets by their designer names.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -17,10 +19,15 @@
 #include <QWindow>
 
 #include "tests/support/temp_config.h"
-#include "ui/form1.h"
+#include "ui/byte_grid.h"
+#include "ui/file_actions.h"
+#include "ui/main_window.h"
+#include "ui/port_selector.h"
+#include "ui/transfer_controller.h"
 
 namespace keyloom::test {
 
+#ifndef _WIN32
 // A pseudo-terminal whose slave side plays a serial device.
 class Pty {
 public:
@@ -42,9 +49,9 @@ private:
     int m_master = -1;
     QString m_path;
 };
+#endif
 
-template <class T = QWidget>
-T* Child(const QWidget& parent, const QString& name) {
+template <class T = QWidget> T* Child(const QWidget& parent, const QString& name) {
     T* child = parent.findChild<T*>(name);
     if (!child)
         qWarning("no child named %s", qPrintable(name));
@@ -54,15 +61,21 @@ T* Child(const QWidget& parent, const QString& name) {
 // The window, built the way start-up builds it; messages for the user are kept.
 struct Window {
     QStringList messages;
-    std::unique_ptr<TForm1> form;
+    QStringList questions; // every question asked, answered with `answer`
+    bool answer = true;
+    std::unique_ptr<MainWindow> form;
 
     Window()
-        : form(std::make_unique<TForm1>(
-              [this](const QString&, const QString& text) { messages << text; })) {}
+        : form(std::make_unique<MainWindow>(
+              [this](const QString&, const QString& text) { messages << text; })) {
+        form->setUserQuestion([this](const QString&, const QString& text) {
+            questions << text;
+            return answer;
+        });
+    }
 
-    TForm1* operator->() const { return form.get(); }
-    template <class T = QWidget>
-    T* child(const QString& name) const {
+    MainWindow* operator->() const { return form.get(); }
+    template <class T = QWidget> T* child(const QString& name) const {
         return Child<T>(*form, name);
     }
     void show() {

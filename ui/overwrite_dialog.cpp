@@ -1,4 +1,4 @@
-#include "form2.h"
+#include "overwrite_dialog.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +22,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, 
 
 } // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+OverwriteDialog::OverwriteDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(tr("Keyloom - overwrite file?"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -31,31 +31,37 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     move(308, 259);
     resize(260, 165);
 
-    m_label1 = MakeLabel(this, "Label1", QString(), {16, 16, 209, 25}, 10);
-    m_label2 = MakeLabel(this, "Label2", QString(), {8, 48, 217, 25}, 10);
-    for (QLabel* label : {m_label1, m_label2}) {
+    m_fileNameLabel = MakeLabel(this, "Label1", QString(), {16, 16, 209, 25}, 10);
+    m_questionLabel = MakeLabel(this, "Label2", QString(), {8, 48, 217, 25}, 10);
+    for (QLabel* label : {m_fileNameLabel, m_questionLabel}) {
         label->setWordWrap(false);
         // A longer text is cut at the label's width, never widens the label.
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
-    m_button1 = MakeButton(this, "Button1", QStringLiteral("確認"), {40, 88, 65, 33});
-    m_button2 = MakeButton(this, "Button2", QStringLiteral("放棄"), {136, 88, 65, 33});
-    QWidget::setTabOrder(m_button1, m_button2);
-    connect(m_button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    connect(m_button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    m_confirmButton = MakeButton(this, "Button1", QStringLiteral("確認"), {40, 88, 65, 33});
+    m_abandonButton = MakeButton(this, "Button2", QStringLiteral("放棄"), {136, 88, 65, 33});
+    QWidget::setTabOrder(m_confirmButton, m_abandonButton);
+    connect(m_confirmButton, &QPushButton::clicked, this, [this] { onConfirmClicked(); });
+    connect(m_abandonButton, &QPushButton::clicked, this, [this] { onAbandonClicked(); });
 }
 
-void TForm2::Button1Click() {
+void OverwriteDialog::ask(const QString& fileName, const QString& question) {
+    m_fileNameLabel->setText(fileName);
+    m_questionLabel->setText(question);
+    exec(); // the answer's work is done by then; its result tells nothing more
+}
+
+void OverwriteDialog::onConfirmClicked() {
     if (m_overwrite)
         m_overwrite();
     accept();
 }
 
-void TForm2::Button2Click() {
+void OverwriteDialog::onAbandonClicked() {
     reject();
 }
 
-void TForm2::showEvent(QShowEvent* event) {
+void OverwriteDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (m_placed)
         return;

@@ -1,0 +1,99 @@
+# The Windows build: icon and version information in each executable, the Qt and
+# MinGW runtime DLLs beside the programs (in the build for the tests under Wine,
+# in the packages for users), and the zip and NSIS installer.
+
+# Every program in one folder, so each finds the DLLs and Qt's plugins beside it.
+set(KEYLOOM_WINDOWS_BIN ${CMAKE_BINARY_DIR}/bin)
+
+# --- icon and version information ---------------------------------------------
+# keyloom.ico is packaging/keyloom.svg drawn at 16 to 256 pixels
+# (rsvg-convert, then icotool -c).
+set(KEYLOOM_ICO ${PROJECT_SOURCE_DIR}/packaging/windows/keyloom.ico)
+function(keyloom_windows_resources target description)
+  set(KEYLOOM_RC_DESCRIPTION "${description}")
+  set(KEYLOOM_RC_FILENAME "${target}.exe")
+  set(rc ${CMAKE_BINARY_DIR}/rc/${target}.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
+endfunction()
+keyloom_windows_resources(keyloom "Keyloom, configuration tool for nine-key control panels")
+keyloom_windows_resources(keyloom-cli "keyloom-cli, Keyloom for scripts")
+
+# --- runtime DLLs ---------------------------------------------------------------
+# What the MinGW-built Qt DLLs link besides Windows itself.
+set(KEYLOOM_MINGW_RUNTIME)
+foreach(dll libgcc_s_seh-1.dll libstdc++-6.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
+    # libwinpthread lives with the MinGW libraries, not the compiler's.
+    find_file(path_${dll} ${dll} PATHS /usr/${KEYLOOM_MINGW_TRIPLE}/lib NO_DEFAULT_PATH
+              NO_CMAKE_FIND_ROOT_PATH)
+    set(path ${path_${dll}})
+  endif()
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "MinGW runtime DLL ${dll} not found")
+  endif()
+  list(APPEND KEYLOOM_MINGW_RUNTIME ${path})
+  list(APPEND KEYLOOM_MINGW_RUNTIME_COPIES ${KEYLOOM_WINDOWS_BIN}/${dll})
+endforeach()
+
+# Qt's DLLs and exactly the plugins the window uses: the windows platform and
+# the native style. The offscreen platform serves the tests only.
+set(KEYLOOM_QT_DLLS $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>)
+set(KEYLOOM_QT_PLATFORM $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>)
+set(KEYLOOM_QT_STYLE $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
+
+add_custom_target(keyloom_windows_runtime ALL
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KEYLOOM_WINDOWS_BIN}/platforms
+          ${KEYLOOM_WINDOWS_BIN}/styles
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_MINGW_RUNTIME} ${KEYLOOM_QT_DLLS}
+          $<TARGET_FILE:Qt6::Test> ${KEYLOOM_WINDOWS_BIN}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QT_PLATFORM}
+          $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin> ${KEYLOOM_WINDOWS_BIN}/platforms
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QT_STYLE} ${KEYLOOM_WINDOWS_BIN}/styles
+  # Debian ships them with their symbols (libstdc++ alone is 23 MB).
+  COMMAND ${CMAKE_STRIP} --strip-unneeded ${KEYLOOM_MINGW_RUNTIME_COPIES}
+  COMMENT "Qt and MinGW runtime DLLs beside the programs"
+  VERBATIM)
+
+# Qt's own dialogs in Traditional Chinese, as the window's captions: Debian's
+# catalogue (qt6-translations-l10n) serves every platform.
+find_file(KEYLOOM_QTBASE_ZH_TW qtbase_zh_TW.qm PATHS /usr/share/qt6/translations
+          NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+add_custom_command(TARGET keyloom_windows_runtime POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KEYLOOM_WINDOWS_BIN}/translations
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${KEYLOOM_QTBASE_ZH_TW}
+          ${KEYLOOM_WINDOWS_BIN}/translations
+  VERBATIM)
+install(FILES ${KEYLOOM_QTBASE_ZH_TW} DESTINATION translations)
+
+install(FILES ${KEYLOOM_MINGW_RUNTIME_COPIES} ${KEYLOOM_QT_DLLS} DESTINATION .)
+install(FILES ${KEYLOOM_QT_PLATFORM} DESTINATION platforms)
+install(FILES ${KEYLOOM_QT_STYLE} DESTINATION styles)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
+
+# --- packages: cpack makes the zip and the installer ----------------------------
+set(CPACK_PACKAGE_NAME Keyloom)
+set(CPACK_PACKAGE_VENDOR "Tevrano")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configuration tool for nine-key control panels")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Keyloom)
+set(CPACK_SYSTEM_NAME win64)
+set(CPACK_GENERATOR ZIP NSIS)
+set(CPACK_STRIP_FILES ON)
+# The zip unpacks into one folder of its own.
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+# Start-menu entry for the window; the installer also writes an uninstaller.
+set(CPACK_PACKAGE_EXECUTABLES keyloom Keyloom)
+set(CPACK_NSIS_DISPLAY_NAME Keyloom)
+set(CPACK_NSIS_PACKAGE_NAME Keyloom)
+set(CPACK_NSIS_MUI_ICON ${KEYLOOM_ICO})
+set(CPACK_NSIS_MUI_UNIICON ${KEYLOOM_ICO})
+set(CPACK_NSIS_INSTALLED_ICON_NAME keyloom.exe)
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+set(CPACK_NSIS_UNINSTALL_NAME "Uninstall Keyloom")
+# The port choice lives under HKEY_LOCAL_MACHINE: the installer asks for
+# administrator rights anyway to write Program Files.
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+include(CPack)

@@ -1,0 +1,110 @@
+// With the window's language loaded, what Keyloom adds to the window (outcome
+// reasons, questions) and Qt's own dialog buttons carry no English.
+#include <cerrno>
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include "link/serial_port.h"
+#include "link/transfer.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/translations.h"
+
+using namespace keyloom;
+using namespace keyloom::test;
+
+namespace {
+
+// Names that stay as they are in every language.
+QString WithoutNames(QString text) {
+    // Commands and settings keys are typed as they are, so they stay too.
+    for (const char* name : {"sudo adduser $USER dialout", "dialout", "keyloom-cli", "Ports/COMn",
+                             "Keyloom", "SPD", "Big5", "COM"})
+        text.remove(QLatin1String(name));
+    return text;
+}
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(InstallTranslations()); }
+    void init() { m_config = std::make_unique<TempConfig>(); }
+    void cleanup() { m_config.reset(); }
+    void noEnglishInWhatTheWindowSays();
+
+private:
+    std::unique_ptr<TempConfig> m_config;
+};
+
+void LanguageTest::noEnglishInWhatTheWindowSays() {
+    QStringList texts;
+    const SpdImage sent{};
+    WriteOutcome noAnswer;
+    noAnswer.error = Error{ETIMEDOUT, "x"};
+    WriteOutcome lost;
+    lost.framesSent = 4;
+    lost.handshakeCount = 1;
+    lost.error = Error{EIO, "x"};
+    WriteOutcome stopped;
+    stopped.framesSent = 2;
+    stopped.stopped = true;
+    stopped.error = Error{ECANCELED, "x"};
+    WriteOutcome written;
+    written.ok = true;
+    written.framesSent = kDataFrames;
+    ReadOutcome mismatch;
+    mismatch.complete = true;
+    mismatch.count = 512;
+    mismatch.image[10] = 1;
+    ReadOutcome silent;
+    silent.error = Error{ETIMEDOUT, "x"};
+    ReadOutcome shortAnswer;
+    shortAnswer.count = 300;
+    shortAnswer.error = Error{ETIMEDOUT, "x"};
+    for (const TransferReport& r :
+         {ReportWrite(noAnswer, nullptr, sent), ReportWrite(lost, nullptr, sent),
+          ReportWrite(stopped, nullptr, sent), ReportWrite(written, nullptr, sent),
+          ReportWrite(written, &mismatch, sent), ReportWrite(written, &silent, sent),
+          ReportRead(silent), ReportRead(shortAnswer)})
+        texts << r.status << r.reason;
+
+    // A port that does not open, a file that does not load, a busy port.
+    m_config->mapPort(3, QStringLiteral("/nonexistent/ttyKeyloom"));
+    Pty pty;
+    m_config->mapPort(4, pty.path());
+    SerialPort other;
+    QVERIFY(other.open(pty.path().toStdString()).ok());
+    Window w;
+    w.show();
+    for (int index : {2, 3}) {
+        w.pickPort(index);
+        texts << w.child(QStringLiteral("Label18"))
+                     ->toolTip()
+                     .remove(pty.path())
+                     .remove(QStringLiteral("/nonexistent/ttyKeyloom"));
+    }
+    w->fileActions().setFileDialogs(
+        {[] { return QStringLiteral("/nonexistent/room.SPD"); }, [] { return QString(); }});
+    w->fileActions().onOpenClicked();
+    texts << w.messages.replaceInStrings(QStringLiteral("room"), QString());
+    auto* k1 = w.child<QComboBox>(QStringLiteral("ComboBox4"));
+    emit k1->activated(1);
+    w.answer = false;
+    w->close();
+    texts << w.questions;
+    // Qt's own buttons in its dialogs.
+    texts << QCoreApplication::translate("QPlatformTheme", "&Yes")
+          << QCoreApplication::translate("QPlatformTheme", "&No")
+          << QCoreApplication::translate("QFileDialog", "File &name:");
+
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    for (const QString& text : texts) {
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!latin.match(WithoutNames(text)).hasMatch(), qPrintable(text));
+    }
+}
+
+QTEST_MAIN(LanguageTest)
+#include "test_language.moc"

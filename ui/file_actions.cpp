@@ -1,0 +1,155 @@
+// .SPD files from the data page: load, save, and the overwrite after the user
+// has confirmed it.
+#include "file_actions.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QToolButton>
+
+#include "storage/spd_file.h"
+#include "storage/utf8.h"
+#include "ui/overwrite_dialog.h"
+#include "ui/pictures.h"
+#include "ui/widgets.h"
+
+namespace keyloom {
+
+namespace {
+
+// The window words file failures itself, in its own language; what storage/
+// reports is for keyloom-cli and the logs.
+QString LoadProblem(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = SpdFileName(path);
+    if (!info.exists())
+        return FileActions::tr("\"%1\" does not exist.").arg(name);
+    if (info.isDir())
+        return FileActions::tr("\"%1\" is a folder.").arg(name);
+    if (!info.isReadable())
+        return FileActions::tr("You have no permission to read \"%1\".").arg(name);
+    return FileActions::tr("\"%1\" could not be read.").arg(name);
+}
+
+QString SaveProblem(const QString& path) {
+    const QFileInfo info(path);
+    const QString name = SpdFileName(path);
+    switch (SaveTargetRefusal(path)) {
+    case SaveRefusal::None:
+        break;
+    case SaveRefusal::NotUtf8:
+        return FileActions::tr("The name \"%1\" is not UTF-8: which file it means cannot be "
+                               "told. Choose a name in UTF-8.")
+            .arg(name);
+    case SaveRefusal::LinkToNothing:
+        return FileActions::tr("\"%1\" is a link to %2, which does not exist.")
+            .arg(name, QDir::toNativeSeparators(info.symLinkTarget()));
+    case SaveRefusal::Folder:
+        return FileActions::tr("\"%1\" is a folder.").arg(name);
+    case SaveRefusal::NamedPipe:
+        return FileActions::tr("\"%1\" is a named pipe; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::Socket:
+        return FileActions::tr("\"%1\" is a socket; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::Device:
+        return FileActions::tr("\"%1\" is a device; a save only replaces a regular file.")
+            .arg(name);
+    case SaveRefusal::NotRegular:
+        return FileActions::tr("\"%1\" is no ordinary file (a folder, a device or a pipe).")
+            .arg(name);
+    }
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return FileActions::tr("The folder for \"%1\" does not exist.").arg(name);
+    if (!QFileInfo(info.absolutePath()).isWritable() || (info.exists() && !info.isWritable()))
+        return FileActions::tr("You have no permission to write \"%1\" in its folder.").arg(name);
+    return FileActions::tr("\"%1\" could not be written in full (is the disk full?).").arg(name);
+}
+
+} // namespace
+
+FileActions::FileActions(QWidget* toolPanel, SpdImage& image)
+    : QObject(toolPanel), m_image(image), m_dialogParent(toolPanel->window()) {
+    m_openButton =
+        MakePictureButton(toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
+                          tr("Open an .SPD file"));
+    m_saveButton =
+        MakePictureButton(toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
+                          DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
+                          tr("Save the image to a file"));
+    connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
+    connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
+}
+
+void FileActions::createOverwriteDialog(QWidget* window) {
+    m_dialogParent = window;
+    m_overwriteDialog = new OverwriteDialog(window);
+}
+
+void FileActions::setOpenEnabled(bool enabled) {
+    m_openButton->setEnabled(enabled);
+}
+
+QString FileActions::askOpenPath() {
+    if (m_fileDialogs.open)
+        return m_fileDialogs.open();
+    return QFileDialog::getOpenFileName(m_dialogParent, tr("Open SPD file"), m_lastFolder,
+                                        QStringLiteral("*.SPD"));
+}
+
+QString FileActions::askSavePath() {
+    if (m_fileDialogs.save)
+        return m_fileDialogs.save();
+    // No filter and no default extension: the name is used as typed. The existence
+    // test and the dialog of our own take the place of the toolkit's prompt.
+    return QFileDialog::getSaveFileName(m_dialogParent, tr("Save SPD file"), m_lastFolder,
+                                        QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+void FileActions::onOpenClicked() {
+    const QString path = askOpenPath();
+    if (path.isEmpty())
+        return;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    const Result<int> loaded = LoadSpdFile(path, m_image);
+    if (!loaded) {
+        emit userMessage(tr("File not loaded"), LoadProblem(path));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    emit imageLoaded();
+}
+
+void FileActions::onSaveClicked() {
+    const QString path = askSavePath();
+    if (path.isEmpty())
+        return;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    m_savePath = path;
+    emit imageWanted();
+    if (SpdPathTaken(path)) {
+        m_overwriteDialog->setOverwrite([this] { overwrite(); });
+        m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
+        return;
+    }
+    if (const Status saved = SaveSpdFile(path, m_image); !saved) {
+        emit userMessage(tr("File not saved"), SaveProblem(path));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    emit imageSaved();
+}
+
+void FileActions::overwrite() {
+    emit imageWanted();
+    if (const Status saved = SaveSpdFile(m_savePath, m_image); !saved) {
+        emit userMessage(tr("File not saved"),
+                         SaveProblem(m_savePath) + tr("\n\nThe existing file was left as it was."));
+        return;
+    }
+    emit titleChanged(QStringLiteral("Keyloom - ") + SpdFileName(m_savePath));
+    emit imageSaved();
+}
+
+} // namespace keyloom

@@ -1,0 +1,280 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_TW">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Not a byte: type one or two hex digits (0-9, A-F).</source>
+        <translation>不是位元組:請輸入一或兩個十六進位數字 (0-9、A-F)。</translation>
+    </message>
+    <message>
+        <source>This character has no Big5 code.</source>
+        <translation>這個字元沒有 Big5 碼。</translation>
+    </message>
+    <message>
+        <source>The port&apos;s device went away (was the adapter unplugged?).</source>
+        <translation>連接埠的裝置已消失 (轉接器被拔除了嗎?)。</translation>
+    </message>
+    <message>
+        <source>The port is not open: pick a port that opens.</source>
+        <translation>連接埠未開啟:請選擇可以開啟的連接埠。</translation>
+    </message>
+    <message>
+        <source>The line took no byte for half a second.</source>
+        <translation>線路半秒內無法送出位元組。</translation>
+    </message>
+    <message>
+        <source>The line failed (system error %1).</source>
+        <translation>線路發生錯誤 (系統錯誤 %1)。</translation>
+    </message>
+    <message>
+        <source>The panel is partly written (%1 of %2 data frames): write again.</source>
+        <translation>面板只寫入了一部分 (%2 個資料框中的 %1 個):請重新燒錄。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>Stopped before any data was sent.</source>
+        <translation>在送出任何資料前已停止。</translation>
+    </message>
+    <message>
+        <source>The panel did not answer the write command, so nothing was sent. Check that the panel is on and the cable is in this port.</source>
+        <translation>面板沒有回應燒錄命令,因此沒有送出任何資料。請確認面板已開啟,且纜線接在這個連接埠。</translation>
+    </message>
+    <message>
+        <source>All %1 data frames were sent. The check after writing is turned off in the settings.</source>
+        <translation>%1 個資料框已全部送出。燒錄後的檢查已在設定中關閉。</translation>
+    </message>
+    <message>
+        <source>Read back after writing: the panel holds the image.</source>
+        <translation>燒錄後已讀回:面板內容與資料相同。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Read back after writing, %n byte(s) differ from the image, first at offset %1. Write again; if the same bytes differ, the panel&apos;s memory may be faulty.</source>
+        <translation>
+            <numerusform>燒錄後讀回,有 %n 個位元組與資料不同,第一個在位址 %1。請重新燒錄;如果同樣的位元組仍然不同,面板的記憶體可能有問題。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Written, not verified</source>
+        <translation>已燒錄,未驗證</translation>
+    </message>
+    <message>
+        <source>The check was stopped.</source>
+        <translation>檢查已停止。</translation>
+    </message>
+    <message>
+        <source>The panel did not answer the read-back.</source>
+        <translation>面板沒有回應讀回。</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s answer to the read-back stopped after %1 of %2 bytes.</source>
+        <translation>面板對讀回的回應在 %2 個位元組中的 %1 個後中斷。</translation>
+    </message>
+    <message>
+        <source>All %1 data frames were sent, but whether the panel holds the image is not known.</source>
+        <translation>%1 個資料框已全部送出,但無法確定面板內容是否正確。</translation>
+    </message>
+    <message>
+        <source>All %1 bytes arrived.</source>
+        <translation>%1 個位元組已全部收到。</translation>
+    </message>
+    <message>
+        <source>The image was left as it was.</source>
+        <translation>資料保持不變。</translation>
+    </message>
+    <message>
+        <source>The panel did not answer the read command.</source>
+        <translation>面板沒有回應讀取命令。</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s answer stopped after %1 of %2 bytes.</source>
+        <translation>面板的回應在 %2 個位元組中的 %1 個後中斷。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::ByteGrid</name>
+    <message>
+        <source>Show the bytes in hex</source>
+        <translation>以十六進位顯示</translation>
+    </message>
+    <message>
+        <source>Show the bytes as characters</source>
+        <translation>以字元顯示</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::FileActions</name>
+    <message>
+        <source>Open an .SPD file</source>
+        <translation>開啟 .SPD 檔案</translation>
+    </message>
+    <message>
+        <source>Save the image to a file</source>
+        <translation>將資料存成檔案</translation>
+    </message>
+    <message>
+        <source>Open SPD file</source>
+        <translation>開啟 SPD 檔案</translation>
+    </message>
+    <message>
+        <source>Save SPD file</source>
+        <translation>儲存 SPD 檔案</translation>
+    </message>
+    <message>
+        <source>File not loaded</source>
+        <translation>檔案未載入</translation>
+    </message>
+    <message>
+        <source>File not saved</source>
+        <translation>檔案未儲存</translation>
+    </message>
+    <message>
+        <source>
+
+The existing file was left as it was.</source>
+        <translation>
+
+原有的檔案保持不變。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; does not exist.</source>
+        <translation>「%1」不存在。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder.</source>
+        <translation>「%1」是資料夾。</translation>
+    </message>
+    <message>
+        <source>You have no permission to read &quot;%1&quot;.</source>
+        <translation>您沒有讀取「%1」的權限。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be read.</source>
+        <translation>無法讀取「%1」。</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is not UTF-8: which file it means cannot be told. Choose a name in UTF-8.</source>
+        <translation>檔名「%1」不是 UTF-8 編碼,無法判斷是指哪個檔案。請改用 UTF-8 編碼的名稱。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a link to %2, which does not exist.</source>
+        <translation>「%1」是指向 %2 的連結,但該檔案不存在。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a named pipe; a save only replaces a regular file.</source>
+        <translation>「%1」是具名管道;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a socket; a save only replaces a regular file.</source>
+        <translation>「%1」是通訊端;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a device; a save only replaces a regular file.</source>
+        <translation>「%1」是裝置;存檔只會取代一般檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no ordinary file (a folder, a device or a pipe).</source>
+        <translation>「%1」不是一般檔案 (是資料夾、裝置或管道)。</translation>
+    </message>
+    <message>
+        <source>The folder for &quot;%1&quot; does not exist.</source>
+        <translation>「%1」所在的資料夾不存在。</translation>
+    </message>
+    <message>
+        <source>You have no permission to write &quot;%1&quot; in its folder.</source>
+        <translation>您沒有在該資料夾寫入「%1」的權限。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written in full (is the disk full?).</source>
+        <translation>「%1」無法完整寫入 (磁碟已滿嗎?)。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::MainWindow</name>
+    <message>
+        <source>Stop the write?</source>
+        <translation>停止燒錄?</translation>
+    </message>
+    <message>
+        <source>The panel will be left partly written and will not work as set until it is written again.
+
+Stop the write?</source>
+        <translation>面板將只寫入一部分,在重新燒錄之前不會依設定運作。
+
+要停止燒錄嗎?</translation>
+    </message>
+    <message>
+        <source>Discard the changes?</source>
+        <translation>放棄修改?</translation>
+    </message>
+    <message>
+        <source>The image has changes that were neither saved to a file nor written to the panel.
+
+Close and discard them?</source>
+        <translation>資料有尚未存檔、也尚未燒錄到面板的修改。
+
+要關閉並放棄這些修改嗎?</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::OverwriteDialog</name>
+    <message>
+        <source>Keyloom - overwrite file?</source>
+        <translation>Keyloom - 覆蓋檔案?</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::PortSelector</name>
+    <message>
+        <source>(no such device now)</source>
+        <translation>(目前沒有這個裝置)</translation>
+    </message>
+    <message>
+        <source>Plug the adapter in again and pick the port in the list to open it anew.</source>
+        <translation>請重新插上轉接器,並在清單中選擇連接埠以重新開啟。</translation>
+    </message>
+    <message>
+        <source>Port choice not stored</source>
+        <translation>連接埠選擇未儲存</translation>
+    </message>
+    <message>
+        <source>Keyloom could not store the chosen port, so the next start will not find it chosen again.
+
+%1
+
+Check that this file or its folder can be written.</source>
+        <translation>Keyloom 無法儲存所選的連接埠,下次啟動時不會再選到它。
+
+%1
+
+請確認這個檔案或它的資料夾可以寫入。</translation>
+    </message>
+    <message>
+        <source>You have no permission to use %1. Join the dialout group (sudo adduser $USER dialout), then log out and in again.</source>
+        <translation>您沒有使用 %1 的權限。請加入 dialout 群組 (sudo adduser $USER dialout),然後登出再登入。</translation>
+    </message>
+    <message>
+        <source>You have no permission to use %1.</source>
+        <translation>您沒有使用 %1 的權限。</translation>
+    </message>
+    <message>
+        <source>%1 is busy: another program (a Keyloom window, a terminal program, keyloom-cli) holds it. Close that, or pick another port.</source>
+        <translation>%1 忙碌中:另一個程式 (Keyloom 視窗、終端機程式、keyloom-cli) 正在使用它。請關閉該程式,或選擇其他連接埠。</translation>
+    </message>
+    <message>
+        <source>%1 does not exist now: is the adapter plugged in? A COM number can be pointed at another device in the settings file (Ports/COMn).</source>
+        <translation>%1 目前不存在:轉接器插上了嗎?COM 編號可以在設定檔 (Ports/COMn) 中指向其他裝置。</translation>
+    </message>
+    <message>
+        <source>%1 is no serial line: check the port.</source>
+        <translation>%1 不是序列埠:請檢查連接埠。</translation>
+    </message>
+    <message>
+        <source>%1 could not be opened (system error %2): check the adapter and the port.</source>
+        <translation>無法開啟 %1 (系統錯誤 %2):請檢查轉接器與連接埠。</translation>
+    </message>
+</context>
+</TS>
