@@ -28,6 +28,15 @@ QString ParsedArgs::value(const char* option) const {
     return found;
 }
 
+QStringList ParsedArgs::values(const char* option) const {
+    QStringList found;
+    for (const ArgItem& item : items) {
+        if (item.option == QLatin1String(option))
+            found << item.value;
+    }
+    return found;
+}
+
 std::optional<ParsedArgs> ParseArgs(const QStringList& args, std::span<const OptionSpec> specs,
                                     QString* error) {
     ParsedArgs parsed;

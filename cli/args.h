@@ -31,6 +31,8 @@ public:
     bool has(const char* option) const;
     // The value of the last occurrence, or an empty text.
     QString value(const char* option) const;
+    // The values of every occurrence, in order.
+    QStringList values(const char* option) const;
 };
 
 // Parses `args` against `specs`: "--name value", "--name=value", "-s value", flags,

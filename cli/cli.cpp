@@ -17,8 +17,12 @@ Configures a Keyloom nine-key panel and its .SPD files from scripts.
 Commands:
   ports                       COM1..COM49, the device each stands for, whether it exists
   read --port P -o FILE       read the panel's 512 bytes into FILE
+  read --port P --port Q... -o DIR
+                              read several panels at once, DIR/<port>.SPD each
   write --port P FILE [--verify] [--backup DIR]
                               write FILE into the panel
+  write --port P [--port Q...] FILE --each [--verify] [--backup DIR]
+                              write panel after panel until Ctrl-C
   show FILE [--json]          the image in words: keys, linked actions, baud rate, hex
   diff A B [--json]           compare two images; A and B are files or --port P
   set FILE KEY=VALUE...       change a file in place: K4=布幕上, baud=19200, byte:10=0x5A
@@ -26,6 +30,8 @@ Commands:
 P is COMn (COM1..COM49, mapped to a device as the window maps it: the Ports/COMn
 entry of the settings, else the default rule; see 'keyloom-cli ports') or a
 device path such as /dev/ttyUSB0.
+read and write take --port more than once, and ranges such as --port COM5-COM12:
+every port then works at the same time, and a summary table (or --json) follows.
 
 Options of every command:
   -q, --quiet     no progress and no success messages; errors are still told
@@ -39,6 +45,10 @@ Exit status:
   2  usage error
   3  device or panel failure (port cannot be opened, no or short answer, lost line)
   4  file error (cannot read, save or create)
+  With several ports: 0 when every port succeeded, else the most serious code
+  of any port, device (3) before file (4) before difference (1).
+  130 / 143  several ports or --each: stopped by Ctrl-C / SIGTERM while a panel
+             was being served
 )";
 
 constexpr const char* kPortsHelp = R"(Usage: keyloom-cli ports
@@ -49,19 +59,32 @@ of the default rule, as in the window.
 )";
 
 constexpr const char* kReadHelp = R"(Usage: keyloom-cli read --port P -o FILE
+       keyloom-cli read --port P --port Q... -o DIR [--json]
 
 Reads the panel's 512 bytes and saves them in FILE. FILE is replaced whole or not
 at all: when the panel's answer is short or missing, FILE is left as it was and
 the exit status is 3. A read takes about a second; a panel that does not answer
 is given up after about 21 seconds.
 
+With several ports (--port more than once, or a range COM5-COM12) all of them
+are read at the same time, each into DIR/<port>.SPD (DIR/COM5.SPD, ...; a device
+path gives its plain name, /dev/ttyUSB0 -> ttyUSB0.SPD). DIR must be new or
+empty; it is created when missing. A port that fails gets no file and does not
+disturb the others. On a terminal one line per port shows its progress; at the
+end a table gives each port's device, result and time.
+
 Options:
-  --port P            COMn or a device path
-  -o, --output FILE   where the image goes
+  --port P            COMn, a range COMa-COMb, or a device path; more than once
+  -o, --output FILE   where the image goes (a folder DIR with several ports)
+  --json              the summary as a JSON array, one object per port
+
+Exit status with several ports: 0 when all were read and saved, else 3 when any
+port failed, else 4 when any file could not be saved.
 )";
 
 constexpr const char* kWriteHelp =
-    R"(Usage: keyloom-cli write --port P FILE [--verify] [--backup DIR]
+    R"(Usage: keyloom-cli write --port P [--port Q...] FILE [--verify] [--backup DIR]
+                       [--json] [--each]
 
 Writes FILE into the panel. A write takes about 16 seconds: the panel needs half
 a second after each of its 32 frames.
@@ -78,6 +101,33 @@ Options:
                  nothing is written
   --verify       after the write, read the panel back and compare all 512 bytes;
                  each difference is listed and the exit status is 1
+  --json         with several ports: the summary as a JSON array
+  --each         panel after panel, until Ctrl-C (see below)
+
+Several ports: --port more than once, or a range (--port COM5-COM12). FILE goes
+to every port at the same time, each at the panel's own pace, so eight panels
+take about as long as one. A port that fails (busy, missing, silent, unplugged)
+does not disturb the others. On a terminal one line per port shows its frame or
+byte count, redrawn in place; otherwise each step is a line with the time. At
+the end a table gives port, device, result, time and the verify outcome, and
+the details of every failure. Backups are named DIR/<port>-<UTC time>.SPD.
+
+--each serves panel after panel without the keyboard, on each port on its own:
+it waits for a panel to answer (it sends the read command at most once a
+second, which changes nothing in the panel), writes and verifies it, tells the
+result with a terminal bell (one for done, three for failed), and waits until
+that panel is taken off (its answers stop) before it starts on the next, so a
+panel left on the line is never written twice. With --backup each panel's
+earlier contents go to DIR/<port>-<UTC time>-<n>.SPD, n counting the panels of
+that port. Ctrl-C ends it: between panels at once; during a write the write
+stops at the next byte, the port is released, and the panel is reported as
+incomplete. Then it prints how many panels were done and how many failed.
+
+Exit status with several ports: 0 when every port succeeded, else the most
+serious code of any port: 3 (device) before 4 (file) before 1 (difference).
+--each ended by Ctrl-C between panels: 0 when no panel failed, else the same.
+Ctrl-C or SIGTERM while a panel is being served: 130 or 143; a panel whose
+write was stopped must be written again.
 )";
 
 constexpr const char* kShowHelp = R"(Usage: keyloom-cli show FILE [--json]
@@ -154,9 +204,16 @@ struct Command {
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"ports", {}, &CommandPorts, kPortsHelp},
-        {"read", {{"port", 0, true}, {"output", 'o', true}}, &CommandRead, kReadHelp},
+        {"read",
+         {{"port", 0, true}, {"output", 'o', true}, {"json", 0, false}},
+         &CommandRead,
+         kReadHelp},
         {"write",
-         {{"port", 0, true}, {"verify", 0, false}, {"backup", 0, true}},
+         {{"port", 0, true},
+          {"verify", 0, false},
+          {"backup", 0, true},
+          {"each", 0, false},
+          {"json", 0, false}},
          &CommandWrite,
          kWriteHelp},
         {"show", {{"json", 0, false}}, &CommandShow, kShowHelp},

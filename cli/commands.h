@@ -16,6 +16,12 @@ int CommandShow(const ParsedArgs& args, Console& console);
 int CommandDiff(const ParsedArgs& args, Console& console);
 int CommandSet(const ParsedArgs& args, Console& console);
 
+// read and write on several ports at once, or write --each (see cli/batch.h):
+// whether `args` asks for that, and the commands that do it.
+bool WantsManyPorts(const ParsedArgs& args);
+int CommandReadMany(const ParsedArgs& args, Console& console);
+int CommandWriteMany(const ParsedArgs& args, Console& console);
+
 // A usage error: says what is wrong and where help is, returns kExitUsage.
 int UsageError(Console& console, const QString& command, const QString& problem);
 

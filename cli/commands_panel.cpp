@@ -88,6 +88,8 @@ int CommandPorts(const ParsedArgs& args, Console& console) {
 }
 
 int CommandRead(const ParsedArgs& args, Console& console) {
+    if (WantsManyPorts(args))
+        return CommandReadMany(args, console);
     const QString command = QStringLiteral("read");
     int exitCode = kExitUsage;
     const std::optional<PortChoice> port = RequiredPort(args, console, command, &exitCode);
@@ -121,6 +123,8 @@ int CommandRead(const ParsedArgs& args, Console& console) {
 }
 
 int CommandWrite(const ParsedArgs& args, Console& console) {
+    if (WantsManyPorts(args))
+        return CommandWriteMany(args, console);
     const QString command = QStringLiteral("write");
     int exitCode = kExitUsage;
     const std::optional<PortChoice> port = RequiredPort(args, console, command, &exitCode);

@@ -36,14 +36,15 @@ private:
     void draw(int n) {
         if (!m_console.showsProgress())
             return;
-        const QString text = m_kind == TransferKind::Write ? QStringLiteral("%1 frame %2 of %3")
-                                                         .arg(PhaseWords(TransferKind::Write, TransferPhase::Writing))
-                                                         .arg(n)
-                                                         .arg(kDataFrames)
-                                                   : QStringLiteral("%1 bytes %2 of %3")
-                                                         .arg(PhaseWords(TransferKind::Read, TransferPhase::Reading))
-                                                         .arg(n)
-                                                         .arg(kImageSize);
+        const QString text = m_kind == TransferKind::Write
+                                 ? QStringLiteral("%1 frame %2 of %3")
+                                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Writing))
+                                       .arg(n)
+                                       .arg(kDataFrames)
+                                 : QStringLiteral("%1 bytes %2 of %3")
+                                       .arg(PhaseWords(TransferKind::Read, TransferPhase::Reading))
+                                       .arg(n)
+                                       .arg(kImageSize);
         m_console.err << "\r\x1b[2K" << text;
         m_console.err.flush();
         m_drawn = true;
@@ -61,6 +62,8 @@ private:
     bool m_drawn = false;
 };
 
+} // namespace
+
 QString LineHint(const Error& error, const PortChoice& port) {
     if (error.code == ETIMEDOUT)
         return QStringLiteral("No answer from the panel: check that it is powered, that the cable "
@@ -70,8 +73,6 @@ QString LineHint(const Error& error, const PortChoice& port) {
         return QStringLiteral("The device went away: check the adapter and the cable.");
     return QStringLiteral("Check the cable and the panel.");
 }
-
-} // namespace
 
 QString PhaseWords(TransferKind kind, TransferPhase phase) {
     // The window's captions: installers know them from the window, and scripts
@@ -86,7 +87,8 @@ QString PhaseWords(TransferKind kind, TransferPhase phase) {
     case TransferPhase::Read:
         return QStringLiteral("讀取完成");
     case TransferPhase::Failed:
-        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗") : QStringLiteral("讀取失敗");
+        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗")
+                                           : QStringLiteral("讀取失敗");
     }
     return {};
 }
@@ -138,18 +140,18 @@ std::optional<SpdImage> Panel::read(const QString& what) {
     if (outcome.stopped) {
         if (m_console.errIsTerminal)
             m_console.err << '\n';
-        m_console.error(QStringLiteral("%1interrupted (%2): the read from %3 was stopped; the "
-                                       "panel was not changed.")
-                            .arg(prefix, QLatin1String(InterruptGuard::signalName()),
-                                 m_port.label()));
+        m_console.error(
+            QStringLiteral("%1interrupted (%2): the read from %3 was stopped; the "
+                           "panel was not changed.")
+                .arg(prefix, QLatin1String(InterruptGuard::signalName()), m_port.label()));
         return std::nullopt;
     }
-    m_console.error(
-        QStringLiteral("%1%2: %3 (%4 of %5 bytes from %6)")
-            .arg(prefix, PhaseWords(TransferKind::Read, TransferPhase::Failed), FromUtf8(outcome.error.message))
-            .arg(outcome.count)
-            .arg(kImageSize)
-            .arg(m_port.label()));
+    m_console.error(QStringLiteral("%1%2: %3 (%4 of %5 bytes from %6)")
+                        .arg(prefix, PhaseWords(TransferKind::Read, TransferPhase::Failed),
+                             FromUtf8(outcome.error.message))
+                        .arg(outcome.count)
+                        .arg(kImageSize)
+                        .arg(m_port.label()));
     m_console.error(LineHint(outcome.error, m_port));
     return std::nullopt;
 }
@@ -180,8 +182,8 @@ bool Panel::write(const SpdImage& image) {
         return false;
     }
     m_console.error(QStringLiteral("%1: %2 (%3)")
-                        .arg(PhaseWords(TransferKind::Write, TransferPhase::Failed), FromUtf8(outcome.error.message),
-                             m_port.label()));
+                        .arg(PhaseWords(TransferKind::Write, TransferPhase::Failed),
+                             FromUtf8(outcome.error.message), m_port.label()));
     if (outcome.handshakeCount > 0) {
         m_console.error(QStringLiteral("The panel had accepted the write and %1 of %2 data "
                                        "frames had gone out, so its memory may be partly new: "

@@ -14,6 +14,10 @@
 
 namespace keyloom::cli {
 
+// What to check after the line failed or the panel did not answer, by the
+// errno-style code of the failure.
+QString LineHint(const Error& error, const PortChoice& port);
+
 // keyloom-cli's words for a phase of a transfer.
 QString PhaseWords(TransferKind kind, TransferPhase phase);
 

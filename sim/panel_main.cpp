@@ -52,6 +52,12 @@ Faults:
   --line-time       send replies at 9600-baud pace (about 1.04 ms a byte)
                     instead of all at once
 
+Panel after panel (for keyloom-cli write --each):
+  --unplugged       start with no panel on the line: it hears and says nothing
+                    SIGUSR1 takes the panel off the line or puts one on; a panel
+                    put on loads --memory FILE afresh, so copying another image
+                    to FILE first makes it a different panel
+
   -h, --help        show this text
 
 Exit status: 0 when the tool kept to the frame order and pacing, 1 when a
@@ -77,6 +83,7 @@ int Usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
     keyloom::sim::PanelOptions options;
+    bool unplugged = false;
     std::string link; // --link: a symbolic link kept to the device while running
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -115,6 +122,8 @@ int main(int argc, char** argv) {
             options.wrongByteAt = static_cast<int>(n);
         } else if (arg == "--line-time") {
             options.lineTime = true;
+        } else if (arg == "--unplugged") {
+            unplugged = true;
         } else {
             return Usage("bad or incomplete option '" + arg + "'");
         }
@@ -126,9 +135,12 @@ int main(int argc, char** argv) {
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     keyloom::sim::VirtualPanel panel(options);
+    bool connected = !unplugged;
+    panel.setConnected(connected);
     if (const auto started = panel.start(); !started) {
         std::fprintf(stderr, "keyloom-panel: %s\n", started.error().message.c_str());
         return 2;
@@ -153,7 +165,25 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const timespec tick{0, 200'000'000};
-    while (!panel.hungUp() && sigtimedwait(&signals, nullptr, &tick) < 0) {
+    while (!panel.hungUp()) {
+        const int signal = sigtimedwait(&signals, nullptr, &tick);
+        if (signal < 0)
+            continue;
+        if (signal != SIGUSR1)
+            break;
+        connected = !connected;
+        if (connected && !options.memoryFile.empty()) {
+            // A new panel comes with its own memory.
+            keyloom::SpdImage memory{};
+            if (std::FILE* in = std::fopen(options.memoryFile.c_str(), "rb")) {
+                (void)!std::fread(memory.data(), 1, memory.size(), in);
+                std::fclose(in);
+            }
+            panel.setMemory(memory);
+        }
+        panel.setConnected(connected);
+        std::fprintf(stderr, "keyloom-panel: %s\n",
+                     connected ? "panel put on the line" : "panel taken off the line");
     }
     panel.stop();
     if (!link.empty())

@@ -90,6 +90,7 @@ struct VirtualPanel::Impl {
     int writesStored = 0;
     int readCommands = 0;
     std::atomic<bool> hungUp{false};
+    std::atomic<bool> connected{true};
 
     // Owned by the panel's thread.
     struct Outgoing {
@@ -100,6 +101,9 @@ struct VirtualPanel::Impl {
     std::vector<std::uint8_t> frame;
     std::vector<std::int64_t> frameTimes;
     std::int64_t lastByteUs = -1;
+    std::int64_t lastHeardUs = -1000000; // any byte on the line, the panel on it or not
+    bool wasConnected = true;
+    bool joining = false; // just put on the line: a frame may be half through
     bool writing = false; // between a write command and block 31
     int nextBlock = 0;
     int blocksThisWrite = 0;
@@ -300,6 +304,10 @@ struct VirtualPanel::Impl {
     // Hands over every reply byte that is due; what the line does not take now
     // waits for the next round.
     void sendDue() {
+        if (!connected) {
+            outgoing.clear();
+            return;
+        }
         const std::int64_t t = now();
         std::uint8_t buffer[4096];
         std::size_t n = 0;
@@ -335,6 +343,26 @@ struct VirtualPanel::Impl {
             if (fds[0].revents & POLLIN) {
                 const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
                 const std::int64_t t = now();
+                const bool on = connected;
+                joining = joining || (on && !wasConnected);
+                wasConnected = on;
+                const std::int64_t quietUs = t - lastHeardUs;
+                lastHeardUs = t;
+                if (!on) {
+                    // No panel on the cable: the bytes fall on the floor.
+                    outgoing.clear();
+                    frame.clear();
+                    frameTimes.clear();
+                    writing = false;
+                    continue;
+                }
+                if (joining) {
+                    // A panel plugged in while a frame is on its way hears only
+                    // its tail; it waits for a pause before it takes a frame.
+                    if (quietUs < kFrameGapUs)
+                        continue;
+                    joining = false;
+                }
                 for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
                     receive(t, buffer[i]);
                     if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
@@ -447,6 +475,10 @@ void VirtualPanel::stop() {
 
 const std::string& VirtualPanel::devicePath() const {
     return m_impl->path;
+}
+
+void VirtualPanel::setConnected(bool connected) {
+    m_impl->connected = connected;
 }
 
 SpdImage VirtualPanel::memory() const {

@@ -58,6 +58,11 @@ public:
     // What the tool opens: the pseudo-terminal's slave, or the given device.
     const std::string& devicePath() const;
 
+    // Takes the panel off the line (false) or puts it back: while off it hears
+    // nothing and says nothing, as a panel unplugged from the cable. Together
+    // with setMemory() this swaps one panel for the next on the same line.
+    void setConnected(bool connected);
+
     SpdImage memory() const;
     void setMemory(const SpdImage& image);
     std::vector<std::string> violations() const;

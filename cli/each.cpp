@@ -1,0 +1,151 @@
+#include "each.h"
+
+#include <csignal>
+#include <mutex>
+
+#include <QElapsedTimer>
+
+#include "cli/board.h"
+#include "cli/panel.h"
+#include "cli/station.h"
+#include "cli/interrupt.h"
+
+namespace keyloom::cli {
+
+namespace {
+
+// Probes start at most this often.
+constexpr std::int64_t kProbeEveryUs = 1'000'000;
+// A panel counts as taken off after this many unanswered probes in a row: one
+// missed answer (a loose plug being pushed home) must not let the same panel be
+// written again.
+constexpr int kSilentProbesForGone = 2;
+
+constexpr int kBellsDone = 1;
+constexpr int kBellsFailed = 3;
+
+// What one port's stream of panels came to.
+struct Tally {
+    int done = 0;
+    int failed = 0;
+    int incomplete = 0;       // stopped in the middle of a write
+    bool interrupted = false; // stopped while a panel was being served
+    std::vector<int> codes;
+};
+
+// Probes once a second until the line shows `wanted` (a panel there, or gone).
+// False when stopped or when the line itself failed (`lineError` set).
+bool WaitFor(bool present, PortStation& station, Error* lineError) {
+    int inARow = 0;
+    const int needed = present ? 1 : kSilentProbesForGone;
+    QElapsedTimer timer;
+    while (!station.stopRequested()) {
+        timer.start();
+        const Result<bool> answered = station.probe();
+        if (station.stopRequested())
+            return false;
+        if (!answered) {
+            *lineError = answered.error();
+            return false;
+        }
+        inARow = *answered == present ? inARow + 1 : 0;
+        if (inARow >= needed)
+            return true;
+        station.pause(kProbeEveryUs - timer.nsecsElapsed() / 1000);
+    }
+    return false;
+}
+
+} // namespace
+
+int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Console& console) {
+    const InterruptGuard interrupts;
+    std::mutex mutex;
+    Tally tally;
+    std::vector<PortReport> failures; // told in detail at the end
+    const std::vector<PortReport> ends =
+        ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
+            PortReport end;
+            end.port = station.port();
+            for (int panel = 1;; ++panel) {
+                board.show(row, QStringLiteral("waiting for a panel"), true);
+                Error lineError;
+                if (!WaitFor(true, station, &lineError)) {
+                    if (!station.stopRequested()) {
+                        end.code = kExitDevice;
+                        end.result = QStringLiteral("line lost");
+                        end.note = QString::fromStdString(lineError.message);
+                        end.details << LineHint(lineError, end.port);
+                    }
+                    break;
+                }
+                PortReport report = WritePanel(station, job, board, row, panel);
+                const bool ok = report.code == kExitOk;
+                QString line = QStringLiteral("panel %1: %2").arg(panel).arg(report.result);
+                if (!report.verify.isEmpty())
+                    line += QStringLiteral(", verify: ") + report.verify;
+                if (!report.note.isEmpty())
+                    line += QStringLiteral(": ") + report.note;
+                line += QStringLiteral(" (%1 s)").arg(report.seconds, 0, 'f', 1);
+                if (!report.file.isEmpty())
+                    line += QStringLiteral(", backup ") + report.file;
+                board.keep(row, line, ok ? kBellsDone : kBellsFailed);
+                {
+                    std::lock_guard lock(mutex);
+                    ++(ok ? tally.done : tally.failed);
+                    if (report.stopped && report.partlyWritten)
+                        ++tally.incomplete;
+                    tally.interrupted = tally.interrupted || report.stopped;
+                    tally.codes.push_back(report.code);
+                    if (!report.details.isEmpty()) {
+                        report.details.prepend(QStringLiteral("panel %1:").arg(panel));
+                        failures.push_back(report);
+                    }
+                }
+                if (station.stopRequested())
+                    break;
+                board.show(row,
+                           QStringLiteral("panel %1 %2; waiting for it to be taken off")
+                               .arg(panel)
+                               .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")),
+                           true);
+                if (!WaitFor(false, station, &lineError)) {
+                    if (!station.stopRequested()) {
+                        end.code = kExitDevice;
+                        end.result = QStringLiteral("line lost");
+                        end.note = QString::fromStdString(lineError.message);
+                        end.details << LineHint(lineError, end.port);
+                    }
+                    break;
+                }
+            }
+            board.show(row,
+                       end.code == kExitOk ? QStringLiteral("stopped")
+                                           : QStringLiteral("%1: %2").arg(end.result, end.note),
+                       true);
+            return end;
+        });
+
+    for (const PortReport& end : ends) {
+        if (!end.details.isEmpty() || end.code != kExitOk)
+            failures.push_back(end);
+        tally.codes.push_back(end.code);
+    }
+    PrintDetails(failures, console);
+    QString counts =
+        QStringLiteral("Panels done: %1, failed: %2").arg(tally.done).arg(tally.failed);
+    if (tally.incomplete > 0)
+        counts += QStringLiteral(" (%1 stopped in the middle of the write: write it again)")
+                      .arg(tally.incomplete);
+    console.out << counts << '\n';
+    console.out.flush();
+    // Stopping is how --each ends; only a panel left half served makes it an
+    // interruption.
+    if (tally.interrupted) {
+        const int signal = InterruptGuard::signalNumber();
+        return 128 + (signal != 0 ? signal : SIGINT);
+    }
+    return MostSerious(tally.codes);
+}
+
+} // namespace keyloom::cli

@@ -1,0 +1,81 @@
+#include "port_list.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace keyloom::cli {
+
+namespace {
+
+// "COM5-COM12" (any letter case); anything else, device paths with dashes
+// included, is one port.
+std::optional<std::vector<PortChoice>> ParseOne(const QString& text, QString* error) {
+    static const QRegularExpression range(QStringLiteral("^(COM[0-9]+)-(COM[0-9]+)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = range.match(text.trimmed());
+    if (!match.hasMatch()) {
+        std::optional<PortChoice> port = ParsePort(text, error);
+        if (!port)
+            return std::nullopt;
+        return std::vector<PortChoice>{*port};
+    }
+    const std::optional<PortChoice> first = ParsePort(match.captured(1), error);
+    const std::optional<PortChoice> last = first ? ParsePort(match.captured(2), error) : first;
+    if (!first || !last)
+        return std::nullopt;
+    if (last->number < first->number) {
+        *error = QStringLiteral("the range %1 runs backwards; write %2-%3")
+                     .arg(text, last->name, first->name);
+        return std::nullopt;
+    }
+    std::vector<PortChoice> ports;
+    for (int n = first->number; n <= last->number; ++n)
+        ports.push_back(*ParsePort(QStringLiteral("COM%1").arg(n), error));
+    return ports;
+}
+
+} // namespace
+
+std::optional<std::vector<PortChoice>> ParsePorts(const QStringList& texts, QString* error) {
+    std::vector<PortChoice> ports;
+    for (const QString& text : texts) {
+        const std::optional<std::vector<PortChoice>> some = ParseOne(text, error);
+        if (!some)
+            return std::nullopt;
+        for (const PortChoice& port : *some) {
+            for (const PortChoice& earlier : ports) {
+                if (earlier.name == port.name) {
+                    *error = QStringLiteral("%1 is named twice").arg(port.name);
+                    return std::nullopt;
+                }
+                if (earlier.device == port.device) {
+                    *error = QStringLiteral("%1 and %2 both stand for %3; name each device once")
+                                 .arg(earlier.name, port.name, port.device);
+                    return std::nullopt;
+                }
+            }
+            ports.push_back(port);
+        }
+    }
+    return ports;
+}
+
+QString OutputFolderProblem(const QString& dir) {
+    if (dir.isEmpty())
+        return QStringLiteral("-o needs a folder when several ports are read");
+    const QFileInfo info(dir);
+    if (!info.exists())
+        return {};
+    if (!info.isDir())
+        return QStringLiteral("%1 is no folder; with several ports -o names a folder for one file "
+                              "per port")
+            .arg(dir);
+    if (!QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return QStringLiteral("the folder %1 holds other files; name a new or empty folder, so no "
+                              "file is replaced and the port files stand apart")
+            .arg(dir);
+    return {};
+}
+
+} // namespace keyloom::cli

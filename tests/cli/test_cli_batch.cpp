@@ -1,0 +1,354 @@
+// keyloom-cli on several ports at once, against virtual panels on
+// pseudo-terminals. One batch writes whole images (about 17 s) to panels side by
+// side with every fault next to healthy ones; the other cases end early.
+#include <csignal>
+
+#include <signal.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include "cli/batch.h"
+#include "cli/port_list.h"
+#include "link/serial_port.h"
+#include "sim/virtual_panel.h"
+#include "tests/cli/cli_fixture.h"
+
+using namespace keyloom;
+using namespace keyloom::test;
+
+namespace {
+
+// The panels stamp bytes when their threads wake; with seven of them and the
+// tool's threads in one process on a loaded machine a stamp can come 20 ms
+// late, so a pause looks that much short. Exact pacing is the engine's, proven
+// on fake time; here a frame that comes far too early or out of order counts.
+sim::PanelOptions Options() {
+    sim::PanelOptions options;
+    options.pacingSlackUs = 25000;
+    return options;
+}
+
+QString Device(const sim::VirtualPanel& panel) {
+    return QString::fromStdString(panel.devicePath());
+}
+
+// The --json summary, by port.
+QMap<QString, QJsonObject> Rows(const QString& json) {
+    QMap<QString, QJsonObject> rows;
+    const QJsonArray array = QJsonDocument::fromJson(json.toUtf8()).array();
+    for (const QJsonValue& value : array)
+        rows.insert(value[QStringLiteral("port")].toString(), value.toObject());
+    return rows;
+}
+
+} // namespace
+
+class CliBatchTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void portLists_data();
+    void portLists();
+    void mostSeriousExitStatus_data();
+    void mostSeriousExitStatus();
+    void usageErrors_data();
+    void usageErrors();
+
+    void writeFailuresStayOnTheirPort();
+    void readIntoOneFilePerPort();
+    void ctrlCStopsEveryPortAndReleasesIt();
+
+private:
+    QString path(const QString& name) const { return QDir(m_tmp->path()).filePath(name); }
+
+    std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+};
+
+void CliBatchTest::init() {
+    m_config = std::make_unique<TempConfig>();
+    m_tmp = std::make_unique<QTemporaryDir>();
+}
+
+void CliBatchTest::cleanup() {
+    m_tmp.reset();
+    m_config.reset();
+}
+
+void CliBatchTest::portLists_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("names"); // empty: refused
+    QTest::addColumn<QString>("problem");
+
+    QTest::newRow("range") << QStringList{QStringLiteral("COM5-COM8")}
+                           << QStringList{QStringLiteral("COM5"), QStringLiteral("COM6"),
+                                          QStringLiteral("COM7"), QStringLiteral("COM8")}
+                           << QString();
+    QTest::newRow("range of one, any case") << QStringList{QStringLiteral("com9-Com9")}
+                                            << QStringList{QStringLiteral("COM9")} << QString();
+    QTest::newRow("ports and ranges in order")
+        << QStringList{QStringLiteral("COM12"), QStringLiteral("COM2-COM3")}
+        << QStringList{QStringLiteral("COM12"), QStringLiteral("COM2"), QStringLiteral("COM3")}
+        << QString();
+    QTest::newRow("a device path with dashes is one port")
+        << QStringList{QStringLiteral("/dev/serial/by-id/usb-FTDI-A-if00")}
+        << QStringList{QStringLiteral("/dev/serial/by-id/usb-FTDI-A-if00")} << QString();
+    QTest::newRow("backwards") << QStringList{QStringLiteral("COM8-COM5")} << QStringList{}
+                               << QStringLiteral("runs backwards");
+    QTest::newRow("beyond the list") << QStringList{QStringLiteral("COM48-COM50")} << QStringList{}
+                                     << QStringLiteral("COM50 is not a port");
+    QTest::newRow("named twice") << QStringList{QStringLiteral("COM5"), QStringLiteral("com5")}
+                                 << QStringList{} << QStringLiteral("COM5 is named twice");
+    QTest::newRow("inside a range")
+        << QStringList{QStringLiteral("COM5-COM7"), QStringLiteral("COM6")} << QStringList{}
+        << QStringLiteral("COM6 is named twice");
+    QTest::newRow("two numbers, one device")
+        << QStringList{QStringLiteral("COM3"), QStringLiteral("/dev/keyloom-test")} << QStringList{}
+        << QStringLiteral("both stand for /dev/keyloom-test");
+}
+
+void CliBatchTest::portLists() {
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, names);
+    QFETCH(QString, problem);
+    m_config->mapPort(3, QStringLiteral("/dev/keyloom-test"));
+    QString error;
+    const auto ports = cli::ParsePorts(texts, &error);
+    QCOMPARE(ports.has_value(), !names.isEmpty());
+    if (!ports) {
+        QVERIFY2(error.contains(problem), qPrintable(error));
+        return;
+    }
+    QStringList got;
+    for (const cli::PortChoice& port : *ports)
+        got << port.name;
+    QCOMPARE(got, names);
+}
+
+void CliBatchTest::mostSeriousExitStatus_data() {
+    QTest::addColumn<std::vector<int>>("codes");
+    QTest::addColumn<int>("exit");
+    QTest::newRow("all well") << std::vector<int>{0, 0, 0} << 0;
+    QTest::newRow("a difference") << std::vector<int>{0, 1, 0} << 1;
+    QTest::newRow("file over difference") << std::vector<int>{1, 4, 0} << 4;
+    QTest::newRow("device over file") << std::vector<int>{4, 3, 1} << 3;
+    QTest::newRow("device last") << std::vector<int>{0, 1, 3} << 3;
+}
+
+void CliBatchTest::mostSeriousExitStatus() {
+    QFETCH(std::vector<int>, codes);
+    QFETCH(int, exit);
+    QCOMPARE(cli::MostSerious(codes), exit);
+}
+
+void CliBatchTest::usageErrors_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("problem");
+    const QString file = QStringLiteral("image.SPD");
+    const QString full = QStringLiteral("full");
+    QTest::newRow("output folder holds files")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                       QStringLiteral("COM5-COM6"), QStringLiteral("-o"), full}
+        << QStringLiteral("holds other files");
+    QTest::newRow("output is a file") << QStringList{QStringLiteral("read"),
+                                                     QStringLiteral("--port"),
+                                                     QStringLiteral("COM5"),
+                                                     QStringLiteral("--port"),
+                                                     QStringLiteral("COM6"),
+                                                     QStringLiteral("-o"),
+                                                     file}
+                                      << QStringLiteral("is no folder");
+    QTest::newRow("port twice") << QStringList{QStringLiteral("write"), QStringLiteral("--port"),
+                                               QStringLiteral("COM5"),  QStringLiteral("--port"),
+                                               QStringLiteral("COM5"),  file}
+                                << QStringLiteral("COM5 is named twice");
+    QTest::newRow("each has no json")
+        << QStringList{QStringLiteral("write"),  QStringLiteral("--port"),
+                       QStringLiteral("COM5"),   file,
+                       QStringLiteral("--each"), QStringLiteral("--json")}
+        << QStringLiteral("--each");
+    QTest::newRow("byte log of one port")
+        << QStringList{QStringLiteral("write"), QStringLiteral("--port"),
+                       QStringLiteral("COM5-COM6"), file, QStringLiteral("--verbose")}
+        << QStringLiteral("--verbose");
+}
+
+void CliBatchTest::usageErrors() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, problem);
+    QVERIFY(QDir::setCurrent(m_tmp->path()));
+    QVERIFY(WriteBytes(path(QStringLiteral("image.SPD")), Bytes(Pattern(1))));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("full"))));
+    QVERIFY(WriteBytes(path(QStringLiteral("full/old.SPD")), Bytes(Pattern(2))));
+    const CliRun run = RunCli(args);
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(problem), qPrintable(run.err));
+    QCOMPARE(ReadBytes(path(QStringLiteral("full/old.SPD"))), Bytes(Pattern(2)));
+}
+
+void CliBatchTest::writeFailuresStayOnTheirPort() {
+    sim::VirtualPanel healthy1(Options()), healthy2(Options());
+    sim::PanelOptions wrong = Options();
+    wrong.wrongByteAt = 100;
+    sim::VirtualPanel mismatch(wrong);
+    sim::PanelOptions unplug = Options();
+    unplug.hangUpAfter = 17 + 4 * 17 + 9; // in the middle of data frame 4
+    sim::VirtualPanel unplugged(unplug);
+    sim::PanelOptions quiet = Options();
+    quiet.silent = true;
+    sim::VirtualPanel silent(quiet);
+    sim::VirtualPanel held(Options());
+    for (sim::VirtualPanel* panel : {&healthy1, &healthy2, &mismatch, &unplugged, &silent, &held}) {
+        panel->setMemory(Pattern(9));
+        QVERIFY(panel->start().ok());
+    }
+    SerialPort holder;
+    QVERIFY(holder.open(held.devicePath()).ok());
+    // Two of them by COM number, one through a range of one.
+    m_config->mapPort(5, Device(healthy1));
+    m_config->mapPort(6, Device(mismatch));
+    const QString missing = path(QStringLiteral("no-such-device"));
+    const SpdImage image = Pattern(4);
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(image)));
+
+    const CliRun run =
+        RunCli({QStringLiteral("write"), file, QStringLiteral("--verify"), QStringLiteral("--json"),
+                QStringLiteral("--port"), QStringLiteral("COM5-COM6"), QStringLiteral("--port"),
+                Device(healthy2), QStringLiteral("--port"), Device(unplugged),
+                QStringLiteral("--port"), Device(silent), QStringLiteral("--port"), missing,
+                QStringLiteral("--port"), Device(held)});
+    QCOMPARE(run.code, 3); // a device failure outranks the difference
+    const QMap<QString, QJsonObject> rows = Rows(run.out);
+    QCOMPARE(rows.size(), 7);
+
+    // The healthy panels got every frame at the panel's pace, whatever the others did.
+    for (const auto& [name, panel] :
+         {std::pair{QStringLiteral("COM5"), &healthy1}, std::pair{Device(healthy2), &healthy2}}) {
+        const QJsonObject row = rows[name];
+        QCOMPARE(row[QStringLiteral("code")].toInt(), 0);
+        QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("燒錄成功"));
+        QCOMPARE(row[QStringLiteral("verify")].toString(), QStringLiteral("match"));
+        QCOMPARE(panel->memory(), image);
+        QCOMPARE(panel->writesStored(), 1);
+        const std::vector<std::string> violations = panel->violations();
+        QVERIFY2(violations.empty(), violations.empty() ? "" : violations.front().c_str());
+    }
+    QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("code")].toInt(), 1);
+    QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("verify")].toString(),
+             QStringLiteral("1 byte differs"));
+    const QJsonObject lost = rows[Device(unplugged)];
+    QCOMPARE(lost[QStringLiteral("code")].toInt(), 3);
+    QCOMPARE(lost[QStringLiteral("result")].toString(), QStringLiteral("燒錄失敗"));
+    QVERIFY(lost[QStringLiteral("verify")].isNull());
+    QCOMPARE(rows[Device(silent)][QStringLiteral("code")].toInt(), 3);
+    QCOMPARE(silent.writesStored(), 0);
+    for (const QString& closed : {missing, Device(held)}) {
+        QCOMPARE(rows[closed][QStringLiteral("code")].toInt(), 3);
+        QCOMPARE(rows[closed][QStringLiteral("result")].toString(),
+                 QStringLiteral("COM Port 無法開啟"));
+    }
+    QCOMPARE(held.readCommands() + int(held.received().size()), 0);
+
+    // Each failure is told under its own port, with what to do.
+    const QString err = run.err;
+    const auto section = [&](const QString& label) {
+        const qsizetype at = err.indexOf(QLatin1Char('\n') + label + QStringLiteral(":\n"));
+        const qsizetype next = err.indexOf(QRegularExpression(QStringLiteral("\n\\S")), at + 1);
+        return at < 0 ? QString() : err.mid(at, next < 0 ? -1 : next - at);
+    };
+    QVERIFY2(section(Device(unplugged)).contains(QStringLiteral("partly new")), qPrintable(err));
+    QVERIFY2(section(Device(silent)).contains(QStringLiteral("No answer from the panel")),
+             qPrintable(err));
+    QVERIFY2(section(Device(held)).contains(QStringLiteral("The port is busy")), qPrintable(err));
+    QVERIFY2(section(QStringLiteral("COM6 (%1)").arg(Device(mismatch)))
+                 .contains(QStringLiteral("   100  ")),
+             qPrintable(err));
+    QVERIFY(section(QStringLiteral("COM5 (%1)").arg(Device(healthy1))).isEmpty());
+    // Without a terminal, plain stamped lines; no redrawing.
+    QVERIFY(!err.contains(QStringLiteral("\x1b[")));
+    QVERIFY2(err.contains(QRegularExpression(QStringLiteral(
+                 "\\[\\d\\d:\\d\\d:\\d\\d\\] COM5 \\(\\S+\\): 燒錄成功, verify: match"))),
+             qPrintable(err));
+}
+
+void CliBatchTest::readIntoOneFilePerPort() {
+    sim::VirtualPanel first(Options()), second(Options());
+    sim::PanelOptions cut = Options();
+    cut.answerBytes = 200;
+    sim::VirtualPanel shortAnswer(cut);
+    first.setMemory(Pattern(11));
+    second.setMemory(Pattern(12));
+    for (sim::VirtualPanel* panel : {&first, &second, &shortAnswer})
+        QVERIFY(panel->start().ok());
+    m_config->mapPort(5, Device(first));
+    m_config->mapPort(6, Device(second));
+    const QString dir = path(QStringLiteral("site/floor2"));
+
+    // On a terminal: one line per port, redrawn in place.
+    const CliRun run =
+        RunCli({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("COM5-COM6"),
+                QStringLiteral("--port"), Device(shortAnswer), QStringLiteral("-o"), dir},
+               true);
+    QCOMPARE(run.code, 3);
+    QCOMPARE(QDir(dir).entryList(QDir::Files),
+             (QStringList{QStringLiteral("COM5.SPD"), QStringLiteral("COM6.SPD")}));
+    QCOMPARE(ReadBytes(QDir(dir).filePath(QStringLiteral("COM5.SPD"))), Bytes(Pattern(11)));
+    QCOMPARE(ReadBytes(QDir(dir).filePath(QStringLiteral("COM6.SPD"))), Bytes(Pattern(12)));
+    QVERIFY2(run.err.contains(QStringLiteral("\x1b[3A")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("200 of 512 bytes")), qPrintable(run.err));
+    const QStringList table = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(table.size(), 4);
+    QVERIFY(table[0].startsWith(QStringLiteral("Port")));
+    QVERIFY2(table[1].contains(QStringLiteral("讀取完成")) &&
+                 table[1].contains(QDir(dir).filePath(QStringLiteral("COM5.SPD"))),
+             qPrintable(run.out));
+    QVERIFY2(table[3].contains(QStringLiteral("讀取失敗")), qPrintable(run.out));
+}
+
+void CliBatchTest::ctrlCStopsEveryPortAndReleasesIt() {
+    sim::VirtualPanel a(Options()), b(Options());
+    for (sim::VirtualPanel* panel : {&a, &b})
+        QVERIFY(panel->start().ok());
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(Pattern(5))));
+
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->dir());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(KEYLOOM_CLI),
+              {QStringLiteral("write"), file, QStringLiteral("--json"), QStringLiteral("--port"),
+               Device(a), QStringLiteral("--port"), Device(b)});
+    QVERIFY(cli.waitForStarted());
+    // Ctrl-C once both panels have taken data frames.
+    const std::size_t some = 17 + 3 * 17;
+    QTRY_VERIFY_WITH_TIMEOUT(a.received().size() >= some && b.received().size() >= some, 30000);
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 130);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("write it again")), qPrintable(err));
+    const QMap<QString, QJsonObject> rows = Rows(QString::fromUtf8(cli.readAllStandardOutput()));
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonObject& row : rows) {
+        QVERIFY(row[QStringLiteral("stopped")].toBool());
+        QVERIFY2(row[QStringLiteral("note")].toString().contains(QStringLiteral("write it again")),
+                 qPrintable(row[QStringLiteral("note")].toString()));
+    }
+    for (sim::VirtualPanel* panel : {&a, &b}) {
+        QCOMPARE(panel->writesStored(), 0);
+        SerialPort again; // released
+        QVERIFY(again.open(panel->devicePath()).ok());
+    }
+}
+
+QTEST_GUILESS_MAIN(CliBatchTest)
+#include "test_cli_batch.moc"
