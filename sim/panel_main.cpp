@@ -51,6 +51,9 @@ Faults:
   --wrong-byte X    store the byte at offset X (0..511) inverted on every write
   --line-time       send replies at 9600-baud pace (about 1.04 ms a byte)
                     instead of all at once
+  --pacing-slack MS how much shorter than asked a pause may look before it is
+                    a violation (default 3); the panel stamps a byte when its
+                    thread reads it, so a busy machine needs more
 
 Panel after panel (for keyloom-cli write --each):
   --unplugged       start with no panel on the line: it hears and says nothing
@@ -122,6 +125,8 @@ int main(int argc, char** argv) {
             options.wrongByteAt = static_cast<int>(n);
         } else if (arg == "--line-time") {
             options.lineTime = true;
+        } else if (arg == "--pacing-slack" && value(0, 400, n)) {
+            options.pacingSlackUs = static_cast<int>(n) * 1000;
         } else if (arg == "--unplugged") {
             unplugged = true;
         } else {

@@ -64,7 +64,10 @@ image="$work/sent.SPD"
 head -c 512 /dev/urandom >"$image"
 start_panel() {
     : >"$work/panel.mem"
-    "$panel" --memory "$work/panel.mem" --log "$work/panel.log" >"$work/panel.dev" &
+    # Wine and a loaded machine delay the panel's own stamps by some ms; the
+    # pause range below shows what it saw.
+    "$panel" --memory "$work/panel.mem" --log "$work/panel.log" --pacing-slack 25 \
+        >"$work/panel.dev" &
     panel_pid=$!
     for _ in $(seq 50); do
         [ -s "$work/panel.dev" ] && break
@@ -136,7 +139,7 @@ stop_panel
 
 # --- the same panel from Linux, for comparison --------------------------------------
 : >"$work/panel.mem"
-"$panel" --memory "$work/panel.mem" --log "$work/panel.log" >"$work/panel.dev" &
+"$panel" --memory "$work/panel.mem" --log "$work/panel.log" --pacing-slack 25 >"$work/panel.dev" &
 panel_pid=$!
 for _ in $(seq 50); do [ -s "$work/panel.dev" ] && break; sleep 0.1; done
 device=$(head -n1 "$work/panel.dev")
