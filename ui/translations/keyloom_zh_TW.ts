@@ -116,6 +116,10 @@
         <translation>將資料存成檔案</translation>
     </message>
     <message>
+        <source>All files (*)</source>
+        <translation>所有檔案 (*)</translation>
+    </message>
+    <message>
         <source>Open SPD file</source>
         <translation>開啟 SPD 檔案</translation>
     </message>
