@@ -394,11 +394,16 @@ void FilesTest::overwriteDialogAsDesigned() {
 void FilesTest::saveReplacesOnlyRegularFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("fifo") << "fifo" << "named pipe";
-    QTest::newRow("socket") << "socket" << "socket";
-    QTest::newRow("device") << "device" << "device";
-    QTest::newRow("link to a fifo") << "link to fifo" << "named pipe";
-    QTest::newRow("link to nothing") << "dangling link" << "does not exist";
+    QTest::newRow("fifo") << "fifo"
+                          << "named pipe";
+    QTest::newRow("socket") << "socket"
+                            << "socket";
+    QTest::newRow("device") << "device"
+                            << "device";
+    QTest::newRow("link to a fifo") << "link to fifo"
+                                    << "named pipe";
+    QTest::newRow("link to nothing") << "dangling link"
+                                     << "does not exist";
 }
 
 void FilesTest::saveReplacesOnlyRegularFiles() {
