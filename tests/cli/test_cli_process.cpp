@@ -109,7 +109,7 @@ void CliProcessTest::readAndFailedWrite() {
                                        config.dir());
     QCOMPARE(read.code, 0);
     QCOMPARE(ReadBytes(file), Bytes(Pattern(7)));
-    QVERIFY(QString::fromUtf8(read.out).startsWith(QStringLiteral("讀取完成")));
+    QVERIFY(QString::fromUtf8(read.out).startsWith(QStringLiteral("read complete")));
     QCOMPARE(read.err, QByteArray());
     panel.stop();
 
@@ -123,7 +123,7 @@ void CliProcessTest::readAndFailedWrite() {
         config.dir());
     QCOMPARE(write.code, 3);
     QVERIFY(write.out.isEmpty());
-    QVERIFY(QString::fromUtf8(write.err).contains(QStringLiteral("燒錄失敗")));
+    QVERIFY(QString::fromUtf8(write.err).contains(QStringLiteral("write failed")));
 }
 
 // SIGINT or SIGTERM during a write or a read: the transfer stops at once, the
@@ -185,7 +185,7 @@ void CliProcessTest::interruptsStopCleanly() {
              qPrintable(err));
     if (command == QLatin1String("write"))
         QVERIFY2(err.contains(QStringLiteral("write it again")), qPrintable(err));
-    QVERIFY(!err.contains(QStringLiteral("燒錄成功")));
+    QVERIFY(!err.contains(QStringLiteral("write complete")));
     QCOMPARE(ReadBytes(file), Bytes(Pattern(3))); // every output file untouched
     QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
     QCOMPARE(panel.writesStored(), 0);
@@ -222,7 +222,7 @@ void CliProcessTest::overLongAnswersAreNoSuccess() {
                                          file},
                                         config.dir());
     QCOMPARE(write.code, 3);
-    QVERIFY(!QString::fromUtf8(write.out).contains(QStringLiteral("燒錄成功")));
+    QVERIFY(!QString::fromUtf8(write.out).contains(QStringLiteral("write complete")));
     QVERIFY2(QString::fromUtf8(write.err).contains(QStringLiteral("bytes past the 512")),
              write.err.constData());
 
