@@ -15,6 +15,7 @@ int CommandWrite(const ParsedArgs& args, Console& console);
 int CommandShow(const ParsedArgs& args, Console& console);
 int CommandDiff(const ParsedArgs& args, Console& console);
 int CommandSet(const ParsedArgs& args, Console& console);
+int CommandNew(const ParsedArgs& args, Console& console);
 
 // A usage error: says what is wrong and where help is, returns kExitUsage.
 int UsageError(Console& console, const QString& command, const QString& problem);
