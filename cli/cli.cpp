@@ -16,7 +16,7 @@ Configures a Keyloom nine-key panel and its .SPD files from scripts.
 
 Commands:
   ports                       COM1..COM49, the device each stands for, whether it exists
-  read --port P -o FILE       read the panel's 512 bytes into FILE
+  read --port P -o FILE       read the panel's 512 bytes into FILE ("-": stdout)
   read --port P --port Q... -o DIR
                               read several panels at once, DIR/<port>.SPD each
   write --port P FILE [--verify] [--backup DIR]
@@ -26,6 +26,8 @@ Commands:
   show FILE [--json]          the image in words: keys, linked actions, baud rate, hex
   diff A B [--json]           compare two images; A and B are files or --port P
   set FILE KEY=VALUE...       change a file in place: K4=布幕上, baud=19200, byte:10=0x5A
+  new FILE [KEY=VALUE...] [--force]
+                              make a fresh all-00 image, with the settings given
 
 P is COMn (COM1..COM49, mapped to a device as the window maps it: the Ports/COMn
 entry of the settings, else the default rule; see 'keyloom-cli ports') or a
@@ -75,7 +77,9 @@ end a table gives each port's device, result and time.
 
 Options:
   --port P            COMn, a range COMa-COMb, or a device path; more than once
-  -o, --output FILE   where the image goes (a folder DIR with several ports)
+  -o, --output FILE   where the image goes; "-" writes the 512 bytes to standard
+                      output (the words then go to standard error); a folder DIR
+                      with several ports
   --json              the summary as a JSON array, one object per port
 
 Exit status with several ports: 0 when all were read and saved, else 3 when any
@@ -158,7 +162,8 @@ Options:
 constexpr const char* kSetHelp = R"(Usage: keyloom-cli set FILE KEY=VALUE...
 
 Changes FILE in place, all assignments or none: FILE is replaced whole, and on any
-error it is left as it was. A file shorter than 512 bytes comes out 512 bytes
+error it is left as it was. Each assignment is reported as "before -> after", or
+as "unchanged" when the value already was the one asked for. A file shorter than 512 bytes comes out 512 bytes
 long, the missing bytes 00; a longer file is refused (its extra bytes would be lost).
 
 Keys and values:
@@ -170,6 +175,23 @@ Keys and values:
 Examples:
   keyloom-cli set room12.SPD K4=布幕上 K5="Relay ON" baud=19200
   keyloom-cli set room12.SPD K4=1 byte:10=0x5A
+)";
+
+constexpr const char* kNewHelp = R"(Usage: keyloom-cli new FILE [KEY=VALUE...] [--force]
+
+Makes FILE a fresh image: 512 bytes of 00, then the assignments, with the keys
+and values of 'keyloom-cli set' (see 'keyloom-cli set --help'). All or nothing:
+on any error no file is made.
+
+An existing FILE is refused (exit status 4) and left as it was, so a kept
+configuration is not lost by mistake.
+
+Options:
+  --force   replace an existing FILE (a regular file; a link to one is followed)
+
+Examples:
+  keyloom-cli new room12.SPD
+  keyloom-cli new room12.SPD K1=開機行程1 K2=關機行程1 baud=19200
 )";
 
 // The set help lists the linked actions from the image's own table, wrapped as
@@ -219,6 +241,7 @@ const std::vector<Command>& Commands() {
         {"show", {{"json", 0, false}}, &CommandShow, kShowHelp},
         {"diff", {{"port", 0, true}, {"json", 0, false}}, &CommandDiff, kDiffHelp},
         {"set", {}, &CommandSet, SetHelp()},
+        {"new", {{"force", 0, false}}, &CommandNew, kNewHelp},
     };
     return commands;
 }

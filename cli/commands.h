@@ -15,6 +15,7 @@ int CommandWrite(const ParsedArgs& args, Console& console);
 int CommandShow(const ParsedArgs& args, Console& console);
 int CommandDiff(const ParsedArgs& args, Console& console);
 int CommandSet(const ParsedArgs& args, Console& console);
+int CommandNew(const ParsedArgs& args, Console& console);
 
 // read and write on several ports at once, or write --each (see cli/batch.h):
 // whether `args` asks for that, and the commands that do it.

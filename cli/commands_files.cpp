@@ -1,4 +1,4 @@
-// The commands that work on images in words: show, diff and set.
+// The commands that work on images in words: show, diff, set and new.
 #include "commands.h"
 
 #include <QFileInfo>
@@ -16,6 +16,20 @@ namespace {
 void PrintJson(Console& console, const QJsonObject& json) {
     console.out << QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Indented));
     console.out.flush();
+}
+
+// Each KEY=VALUE in turn on `image`; the changes in words, or nothing with
+// `problem` told when one is wrong (the caller's file is then left alone).
+std::optional<QStringList> ApplyAssignments(const QStringList& assignments, SpdImage& image,
+                                            QString* problem) {
+    QStringList changes;
+    for (const QString& assignment : assignments) {
+        const std::optional<QString> change = ApplyAssignment(assignment, image, problem);
+        if (!change)
+            return std::nullopt;
+        changes << *change;
+    }
+    return changes;
 }
 
 } // namespace
@@ -129,28 +143,60 @@ int CommandSet(const ParsedArgs& args, Console& console) {
 
     // Every assignment on a copy first: one bad one leaves the file untouched.
     SpdImage image = loaded->image;
-    QStringList changes;
-    for (const QString& assignment : operands) {
-        QString problem;
-        const std::optional<QString> change = ApplyAssignment(assignment, image, &problem);
-        if (!change) {
-            return UsageError(console, command,
-                              problem + QStringLiteral("\n%1 was left as it was.").arg(path));
-        }
-        changes << *change;
+    QString problem;
+    const std::optional<QStringList> changes = ApplyAssignments(operands, image, &problem);
+    if (!changes) {
+        return UsageError(console, command,
+                          problem + QStringLiteral("\n%1 was left as it was.").arg(path));
     }
     if (const Status saved = SaveSpdFile(path, image); !saved) {
         console.error(QString::fromStdString(saved.error().message) +
                       QStringLiteral(" The file was left as it was."));
         return kExitFile;
     }
-    for (const QString& change : changes)
+    for (const QString& change : *changes)
         console.result(change);
     if (loaded->source.fileBytes < qint64(kImageSize)) {
         console.note(QStringLiteral("%1 had %2 bytes; it now holds all 512, the missing ones 00.")
                          .arg(path)
                          .arg(loaded->source.fileBytes));
     }
+    return kExitOk;
+}
+
+int CommandNew(const ParsedArgs& args, Console& console) {
+    const QString command = QStringLiteral("new");
+    QStringList operands = args.operands();
+    if (operands.isEmpty())
+        return UsageError(console, command, QStringLiteral("new takes a FILE"));
+    const QString path = operands.takeFirst();
+    // A fresh image over a kept one would lose a room's configuration.
+    if (SpdPathTaken(path) && !args.has("force")) {
+        console.error(QStringLiteral("%1 exists and was left as it was; --force replaces it, or "
+                                     "use 'keyloom-cli set' to change it.")
+                          .arg(path));
+        return kExitFile;
+    }
+    if (const Status allowed = CheckSaveTarget(path); !allowed) {
+        console.error(QString::fromStdString(allowed.error().message));
+        return kExitFile;
+    }
+    SpdImage image{};
+    QString problem;
+    const std::optional<QStringList> changes = ApplyAssignments(operands, image, &problem);
+    if (!changes) {
+        return UsageError(console, command,
+                          problem + (SpdPathTaken(path)
+                                         ? QStringLiteral("\n%1 was left as it was.").arg(path)
+                                         : QStringLiteral("\nNo file was made.")));
+    }
+    if (const Status saved = SaveSpdFile(path, image); !saved) {
+        console.error(QString::fromStdString(saved.error().message));
+        return kExitFile;
+    }
+    console.result(QStringLiteral("%1: a new image, 512 bytes of 00").arg(path));
+    for (const QString& change : *changes)
+        console.result(change);
     return kExitOk;
 }
 

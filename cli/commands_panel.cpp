@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#endif
+
 #include "cli/panel.h"
 #include "cli/port_choice.h"
 #include "link/port_names.h"
@@ -102,7 +108,9 @@ int CommandRead(const ParsedArgs& args, Console& console) {
         return UsageError(console, command,
                           QStringLiteral("unexpected operand %1").arg(args.operands().front()));
     }
-    if (!CanSaveAt(path, console))
+    // "-": the image goes to standard output, for a pipe; the words go to stderr.
+    const bool toStdout = path == QLatin1String("-");
+    if (!toStdout && !CanSaveAt(path, console))
         return kExitFile;
 
     Panel panel(*port, console);
@@ -110,15 +118,33 @@ int CommandRead(const ParsedArgs& args, Console& console) {
         return kExitDevice;
     const std::optional<SpdImage> image = panel.read();
     if (!image) {
-        console.error(QStringLiteral("%1 was left as it was.").arg(path));
+        console.error(toStdout ? QStringLiteral("Nothing was written to standard output.")
+                               : QStringLiteral("%1 was left as it was.").arg(path));
         return panel.failureExit();
+    }
+    if (toStdout) {
+        console.out.flush();
+        QIODevice* raw = console.out.device();
+#ifdef _WIN32
+        // Text mode would turn every 0A into 0D 0A.
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        if (raw == nullptr || raw->write(reinterpret_cast<const char*>(image->data()),
+                                         qint64(image->size())) != qint64(image->size())) {
+            console.error(QStringLiteral("The image could not be written to standard output."));
+            return kExitFile;
+        }
+        console.note(QStringLiteral("%1: 512 bytes from %2 written to standard output")
+                         .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label()));
+        return kExitOk;
     }
     if (const Status saved = SaveSpdFile(path, *image); !saved) {
         console.error(QString::fromStdString(saved.error().message));
         return kExitFile;
     }
-    console.result(QStringLiteral("%1: 512 bytes from %2 saved in %3")
-                       .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label(), path));
+    console.result(
+        QStringLiteral("%1: 512 bytes from %2 saved in %3")
+            .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label(), path));
     return kExitOk;
 }
 
@@ -171,7 +197,8 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     if (!panel.write(loaded->image))
         return panel.failureExit();
     console.result(QStringLiteral("%1: %2 written to %3")
-                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Written), operands.front(), port->label()));
+                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Written),
+                            operands.front(), port->label()));
     if (!args.has("verify"))
         return kExitOk;
 

@@ -49,6 +49,9 @@ template <std::size_t N> QString Entries(const std::array<std::string_view, N>& 
 }
 
 QString Change(const QString& part, const QString& before, const QString& after) {
+    // A script that sets what is already there learns that nothing moved.
+    if (before == after)
+        return QStringLiteral("%1: %2 unchanged").arg(part, before);
     return QStringLiteral("%1: %2 -> %3").arg(part, before, after);
 }
 

@@ -75,20 +75,19 @@ QString LineHint(const Error& error, const PortChoice& port) {
 }
 
 QString PhaseWords(TransferKind kind, TransferPhase phase) {
-    // The window's captions: installers know them from the window, and scripts
-    // and the README match on them.
+    // keyloom-cli's own English words: scripts and the README match on them.
     switch (phase) {
     case TransferPhase::Writing:
-        return QStringLiteral("燒錄中 ...");
+        return QStringLiteral("writing");
     case TransferPhase::Written:
-        return QStringLiteral("燒錄成功");
+        return QStringLiteral("write complete");
     case TransferPhase::Reading:
-        return QStringLiteral("讀取中 ...");
+        return QStringLiteral("reading");
     case TransferPhase::Read:
-        return QStringLiteral("讀取完成");
+        return QStringLiteral("read complete");
     case TransferPhase::Failed:
-        return kind == TransferKind::Write ? QStringLiteral("燒錄失敗")
-                                           : QStringLiteral("讀取失敗");
+        return kind == TransferKind::Write ? QStringLiteral("write failed")
+                                           : QStringLiteral("read failed");
     }
     return {};
 }

@@ -60,6 +60,14 @@ QString SettingsStore::portDevice(int portNumber) const {
     return settings->value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
 }
 
+QString SettingsStore::lastFolder() const {
+    return Open()->value(QLatin1String(kLastFolderKey)).toString();
+}
+
+void SettingsStore::setLastFolder(const QString& folder) const {
+    Open()->setValue(QLatin1String(kLastFolderKey), folder);
+}
+
 QString SettingsStore::location() const {
     return Open()->fileName();
 }

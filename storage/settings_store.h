@@ -8,8 +8,8 @@
 
 namespace keyloom {
 
-// The one setting Keyloom keeps between runs (the port choice) and the per-port
-// device overrides. Windows: HKEY_LOCAL_MACHINE\SOFTWARE\Tevrano\Keyloom.
+// What Keyloom keeps between runs (the port choice, the folder of the file
+// dialogs) and the per-port device overrides. Windows: HKEY_LOCAL_MACHINE\SOFTWARE\Tevrano\Keyloom.
 // Elsewhere: the user's config file for organisation "Tevrano", application
 // "Keyloom" ($XDG_CONFIG_HOME/Tevrano/Keyloom.conf on Linux).
 class SettingsStore {
@@ -28,11 +28,17 @@ public:
     // ("VerifyWrites"): true unless the settings say false (false, 0, no, off).
     bool verifyWrites() const;
 
+    // The folder the file dialogs used last ("LastFolder"); empty when none.
+    QString lastFolder() const;
+    // A convenience only: a store that refuses it is not worth telling the user.
+    void setLastFolder(const QString& folder) const;
+
     // Where the settings are kept: the config file, or the registry key.
     QString location() const;
 
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
+    static constexpr const char* kLastFolderKey = "LastFolder";
 };
 
 } // namespace keyloom

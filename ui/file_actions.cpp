@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QToolButton>
 
+#include "storage/settings_store.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
 #include "ui/overwrite_dialog.h"
@@ -91,11 +93,34 @@ void FileActions::setOpenEnabled(bool enabled) {
     m_openButton->setEnabled(enabled);
 }
 
+QString FileActions::dialogFolder() const {
+    const QString used = m_lastFolder.isEmpty() ? SettingsStore().lastFolder() : m_lastFolder;
+    if (!used.isEmpty() && QFileInfo(used).isDir())
+        return used;
+    // An empty start folder would make the dialog open in the working folder,
+    // which for a menu entry is wherever the program happens to be.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir())
+        return documents;
+    return QDir::homePath();
+}
+
+QString FileActions::openFilters() {
+    // A file saved without the extension can still be found.
+    return QStringLiteral("*.SPD;;") + tr("All files (*)");
+}
+
+void FileActions::folderUsed(const QString& path) {
+    m_lastFolder = QFileInfo(path).absolutePath();
+    if (m_rememberFolder)
+        SettingsStore().setLastFolder(m_lastFolder);
+}
+
 QString FileActions::askOpenPath() {
     if (m_fileDialogs.open)
         return m_fileDialogs.open();
-    return QFileDialog::getOpenFileName(m_dialogParent, tr("Open SPD file"), m_lastFolder,
-                                        QStringLiteral("*.SPD"));
+    return QFileDialog::getOpenFileName(m_dialogParent, tr("Open SPD file"), dialogFolder(),
+                                        openFilters());
 }
 
 QString FileActions::askSavePath() {
@@ -103,7 +128,7 @@ QString FileActions::askSavePath() {
         return m_fileDialogs.save();
     // No filter and no default extension: the name is used as typed. The existence
     // test and the dialog of our own take the place of the toolkit's prompt.
-    return QFileDialog::getSaveFileName(m_dialogParent, tr("Save SPD file"), m_lastFolder,
+    return QFileDialog::getSaveFileName(m_dialogParent, tr("Save SPD file"), dialogFolder(),
                                         QString(), nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
@@ -111,7 +136,7 @@ void FileActions::onOpenClicked() {
     const QString path = askOpenPath();
     if (path.isEmpty())
         return;
-    m_lastFolder = QFileInfo(path).absolutePath();
+    folderUsed(path);
     const Result<int> loaded = LoadSpdFile(path, m_image);
     if (!loaded) {
         emit userMessage(tr("File not loaded"), LoadProblem(path));
@@ -125,7 +150,7 @@ void FileActions::onSaveClicked() {
     const QString path = askSavePath();
     if (path.isEmpty())
         return;
-    m_lastFolder = QFileInfo(path).absolutePath();
+    folderUsed(path);
     m_savePath = path;
     emit imageWanted();
     if (SpdPathTaken(path)) {

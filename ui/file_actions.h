@@ -34,6 +34,14 @@ public:
     };
     void setFileDialogs(FileDialogs dialogs) { m_fileDialogs = std::move(dialogs); }
 
+    // The folder both file dialogs start in: the one used last (kept between
+    // runs), else the user's documents folder; never the program's own folder.
+    QString dialogFolder() const;
+    // The open dialog's filters: "*.SPD" first, then every file.
+    static QString openFilters();
+    // Off: the folder used is remembered for this run only (the demo stores nothing).
+    void setRememberFolder(bool remember) { m_rememberFolder = remember; }
+
     void onOpenClicked();
     void onSaveClicked();
     void setOpenEnabled(bool enabled); // no load while a transfer runs
@@ -50,6 +58,7 @@ private:
     QString askOpenPath();
     QString askSavePath();
     void overwrite();
+    void folderUsed(const QString& path);
 
     SpdImage& m_image;
     QWidget* m_dialogParent = nullptr;
@@ -58,7 +67,8 @@ private:
     OverwriteDialog* m_overwriteDialog = nullptr;
     FileDialogs m_fileDialogs;
     QString m_savePath;   // the path the save dialog gave, for the overwrite
-    QString m_lastFolder; // where the file dialogs open next
+    QString m_lastFolder; // where the file dialogs open next; empty: as stored
+    bool m_rememberFolder = true;
 };
 
 } // namespace keyloom

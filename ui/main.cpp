@@ -1,7 +1,10 @@
 #include <QApplication>
 
+#include <QCommandLineParser>
 #include <QIcon>
+#include <QMessageBox>
 
+#include "ui/demo_panel.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/translations.h"
@@ -13,7 +16,24 @@ int main(int argc, char** argv) {
     keyloom::InstallFontSubstitutes();
     keyloom::InstallTranslations();
     QApplication::setWindowIcon(QIcon(keyloom::DrawPanelPicture()));
-    keyloom::MainWindow window;
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption demoOption(QStringLiteral("demo"), keyloom::DemoPanel::optionHelp());
+    parser.addOption(demoOption);
+    parser.process(app);
+
+    // The demo panel outlives the window that talks to it.
+    keyloom::DemoPanel demoPanel;
+    keyloom::MainWindow::StartOptions options;
+    if (parser.isSet(demoOption)) {
+        if (const QString problem = demoPanel.start(); !problem.isEmpty()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Keyloom"), problem);
+            return 1;
+        }
+        options.demoDevice = demoPanel.device();
+    }
+    keyloom::MainWindow window({}, nullptr, options);
     window.show();
     return QApplication::exec();
 }

@@ -17,8 +17,9 @@
 
 namespace keyloom {
 
-MainWindow::MainWindow(UserMessage userMessage, QWidget* parent)
-    : QWidget(parent), m_userMessage(std::move(userMessage)) {
+MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOptions& options)
+    : QWidget(parent), m_userMessage(std::move(userMessage)),
+      m_demo(!options.demoDevice.isEmpty()) {
     setObjectName(QStringLiteral("Form1"));
     setUpFrame();
 
@@ -58,7 +59,7 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent)
         markClean();
     });
     connect(m_fileActions, &FileActions::imageSaved, this, &MainWindow::markClean);
-    connect(m_fileActions, &FileActions::titleChanged, this, &QWidget::setWindowTitle);
+    connect(m_fileActions, &FileActions::titleChanged, this, &MainWindow::showTitle);
     connect(m_transfers, &TransferController::imageRead, this, [this] {
         refreshViews();
         markClean();
@@ -76,6 +77,11 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent)
     m_stopShortcut->setEnabled(false);
     connect(m_stopShortcut, &QShortcut::activated, m_transfers, &TransferController::onStopWanted);
 
+    if (m_demo) {
+        // A first look leaves no trace: no port choice, no folder in the settings.
+        m_portSelector->setDemoDevice(options.demoDevice);
+        m_fileActions->setRememberFolder(false);
+    }
     startUp();
     // The overwrite dialog comes right after the main window and stays hidden.
     m_fileActions->createOverwriteDialog(this);
@@ -86,8 +92,12 @@ MainWindow::~MainWindow() {
     m_transfers->stopWorker();
 }
 
+void MainWindow::showTitle(const QString& title) {
+    setWindowTitle(m_demo ? tr("%1 - demo with a virtual panel").arg(title) : title);
+}
+
 void MainWindow::setUpFrame() {
-    setWindowTitle(QStringLiteral("Keyloom"));
+    showTitle(QStringLiteral("Keyloom"));
     setFont(DesignFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);

@@ -31,7 +31,14 @@ public:
     // A yes/no question (stop a write, discard edits); true: yes. Empty: a message box.
     using UserQuestion = std::function<bool(const QString& title, const QString& text)>;
 
-    explicit MainWindow(UserMessage userMessage = {}, QWidget* parent = nullptr);
+    struct StartOptions {
+        // `keyloom --demo`: the device of the in-process virtual panel, put behind
+        // the chosen COM number for this run; empty: no demo.
+        QString demoDevice;
+    };
+
+    explicit MainWindow(UserMessage userMessage = {}, QWidget* parent = nullptr,
+                        const StartOptions& options = {});
     void setUserQuestion(UserQuestion ask) { m_userQuestion = std::move(ask); }
     ~MainWindow() override;
 
@@ -57,6 +64,7 @@ protected:
 
 private:
     void setUpFrame();
+    void showTitle(const QString& title); // marked as a demo when it is one
     void startUp();
     void onPageChanged();
     void onUserEdited() { ++m_editGeneration; }
@@ -71,6 +79,7 @@ private:
     UserMessage m_userMessage;
     UserQuestion m_userQuestion;
     QShortcut* m_stopShortcut = nullptr; // Esc while a transfer runs
+    bool m_demo = false;
     bool m_startingUp = false;
     bool m_closed = false;
     bool m_closeAfterTransfer = false;

@@ -82,14 +82,22 @@ void PortSelector::fillList() {
     updateItems();
 }
 
+QString PortSelector::deviceFor(int portNumber) const {
+    if (isDemo() && portNumber == m_demoPort)
+        return m_demoDevice;
+    return DeviceForPort(portNumber);
+}
+
 void PortSelector::updateItems() {
     QFont present = m_portList->font();
     present.setBold(true);
     for (int n = 1; n <= kPortCount && n <= m_portList->count(); ++n) {
-        const QString device = DeviceForPort(n);
+        const QString device = deviceFor(n);
         const bool exists = DeviceExists(device);
         QString tip = device;
-        if (exists) {
+        if (isDemo() && n == m_demoPort) {
+            tip += QLatin1Char('\n') + tr("(the demo panel, for this run only)");
+        } else if (exists) {
             if (const QString adapter = DescribeAdapter(device); !adapter.isEmpty())
                 tip += QLatin1Char('\n') + adapter;
         } else {
@@ -107,7 +115,7 @@ void PortSelector::openChosenPort() {
     // The old port is free for other programs before the new one is tried.
     m_port.close();
     m_path = FromUtf8(PortPath(n));
-    m_device = DeviceForPort(n);
+    m_device = deviceFor(n);
     openPort();
 }
 
@@ -115,6 +123,14 @@ void PortSelector::openPort() {
     const Status opened = m_port.open(m_device.toStdString());
     m_opened = opened.ok();
     m_statusLabel->setText(m_opened ? kPortOpen : kPortFailed);
+    if (m_opened && isDemo() && m_device == m_demoDevice) {
+        m_statusLabel->setToolTip(
+            tr("Demo: a virtual panel inside Keyloom stands behind %1 for this run only (%2). "
+               "It holds a sample room; what is written to it is forgotten when Keyloom "
+               "closes. Nothing is stored in the settings.")
+                .arg(FromUtf8(PortItemText(m_demoPort)), m_device));
+        return;
+    }
     if (m_opened) {
         m_statusLabel->setToolTip(m_device);
         return;
@@ -142,6 +158,15 @@ void PortSelector::setListEnabled(bool enabled) {
 
 void PortSelector::loadPortChoice() {
     const std::optional<int> stored = SettingsStore().comPortIndex();
+    if (isDemo()) {
+        // The demo needs a port to stand behind and stores nothing: a missing or
+        // unusable choice means COM1 for this run.
+        const bool usable = stored && *stored >= 0 && *stored < m_portList->count();
+        m_portList->setCurrentIndex(usable ? *stored : 0);
+        m_demoPort = PortNumberForIndex(m_portList->currentIndex());
+        updateItems();
+        return;
+    }
     if (stored) {
         // No range check: an index outside the list leaves nothing selected.
         m_portList->setCurrentIndex(*stored);
@@ -152,6 +177,8 @@ void PortSelector::loadPortChoice() {
 }
 
 void PortSelector::savePortChoice() {
+    if (isDemo())
+        return;
     const SettingsStore store;
     const Status saved = store.setComPortIndex(m_portList->currentIndex());
     if (saved || m_saveProblemTold)

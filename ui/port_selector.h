@@ -19,6 +19,12 @@ public:
     // Builds "Com Port", the list and the status label on `window`.
     explicit PortSelector(QWidget* window);
 
+    // `keyloom --demo`: `device` (the in-process virtual panel) stands behind the
+    // COM number chosen at start, for this run only; nothing goes into the settings.
+    // Before loadPortChoice().
+    void setDemoDevice(const QString& device) { m_demoDevice = device; }
+    bool isDemo() const { return !m_demoDevice.isEmpty(); }
+
     void fillList(); // COM1..COM49, each with its device as tooltip
     // The mapping, the settings' Ports entries and the devices read afresh:
     // items whose device exists are bold, tooltips name device and adapter.
@@ -43,6 +49,8 @@ signals:
     void userMessage(const QString& title, const QString& text);
 
 private:
+    QString deviceFor(int portNumber) const;
+
     QComboBox* m_portList = nullptr; // "ComboBox1"
     QLabel* m_statusLabel = nullptr; // "Label18": open or not; the tooltip says why
     SerialPort m_port;
@@ -50,6 +58,8 @@ private:
     QString m_device;
     bool m_opened = false;
     bool m_saveProblemTold = false;
+    QString m_demoDevice;
+    int m_demoPort = 0; // the COM number the demo panel stands behind; 0: none
 };
 
 } // namespace keyloom

@@ -233,7 +233,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
          {std::pair{QStringLiteral("COM5"), &healthy1}, std::pair{Device(healthy2), &healthy2}}) {
         const QJsonObject row = rows[name];
         QCOMPARE(row[QStringLiteral("code")].toInt(), 0);
-        QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("燒錄成功"));
+        QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("write complete"));
         QCOMPARE(row[QStringLiteral("verify")].toString(), QStringLiteral("match"));
         QCOMPARE(panel->memory(), image);
         QCOMPARE(panel->writesStored(), 1);
@@ -245,7 +245,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
              QStringLiteral("1 byte differs"));
     const QJsonObject lost = rows[Device(unplugged)];
     QCOMPARE(lost[QStringLiteral("code")].toInt(), 3);
-    QCOMPARE(lost[QStringLiteral("result")].toString(), QStringLiteral("燒錄失敗"));
+    QCOMPARE(lost[QStringLiteral("result")].toString(), QStringLiteral("write failed"));
     QVERIFY(lost[QStringLiteral("verify")].isNull());
     QCOMPARE(rows[Device(silent)][QStringLiteral("code")].toInt(), 3);
     QCOMPARE(silent.writesStored(), 0);
@@ -274,7 +274,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
     // Without a terminal, plain stamped lines; no redrawing.
     QVERIFY(!err.contains(QStringLiteral("\x1b[")));
     QVERIFY2(err.contains(QRegularExpression(QStringLiteral(
-                 "\\[\\d\\d:\\d\\d:\\d\\d\\] COM5 \\(\\S+\\): 燒錄成功, verify: match"))),
+                 "\\[\\d\\d:\\d\\d:\\d\\d\\] COM5 \\(\\S+\\): write complete, verify: match"))),
              qPrintable(err));
 }
 
@@ -306,10 +306,10 @@ void CliBatchTest::readIntoOneFilePerPort() {
     const QStringList table = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(table.size(), 4);
     QVERIFY(table[0].startsWith(QStringLiteral("Port")));
-    QVERIFY2(table[1].contains(QStringLiteral("讀取完成")) &&
+    QVERIFY2(table[1].contains(QStringLiteral("read complete")) &&
                  table[1].contains(QDir(dir).filePath(QStringLiteral("COM5.SPD"))),
              qPrintable(run.out));
-    QVERIFY2(table[3].contains(QStringLiteral("讀取失敗")), qPrintable(run.out));
+    QVERIFY2(table[3].contains(QStringLiteral("read failed")), qPrintable(run.out));
 }
 
 void CliBatchTest::ctrlCStopsEveryPortAndReleasesIt() {

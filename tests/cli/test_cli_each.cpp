@@ -117,7 +117,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
     QVERIFY2(result.out.contains(QStringLiteral("Panels done: 2, failed: 0")),
              qPrintable(result.out));
     QCOMPARE(result.err.count(QLatin1Char('\a')), 2);
-    QVERIFY2(result.err.contains(QStringLiteral("panel 2: 燒錄成功, verify: match")),
+    QVERIFY2(result.err.contains(QStringLiteral("panel 2: write complete, verify: match")),
              qPrintable(result.err));
     QCOMPARE(line.writesStored(), 2);
     const std::vector<std::string> violations = line.violations();
@@ -200,7 +200,7 @@ void CliEachTest::ctrlCInTheMiddleOfAWrite() {
     QVERIFY2(out.contains(QStringLiteral("Panels done: 0, failed: 1 (1 stopped in the middle of "
                                          "the write: write it again)")),
              qPrintable(out));
-    QVERIFY2(err.contains(QStringLiteral("panel 1: 燒錄失敗")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("panel 1: write failed")), qPrintable(err));
     QVERIFY2(!err.contains(QLatin1Char('\a')), "bells only on a terminal");
     QCOMPARE(line.writesStored(), 0);
     // The port is free again.

@@ -63,6 +63,7 @@ private slots:
     void setRefusesAndLeavesFileAlone_data();
     void setRefusesAndLeavesFileAlone();
     void setOnFilesItCannotSafelyEdit();
+    void newMakesAFreshImageAndKeepsExistingFiles();
     void portsFollowTheWindowsRule();
     void usage_data();
     void usage();
@@ -254,6 +255,15 @@ void CliFilesTest::setAppliesAssignments_data() {
                                                QStringLiteral("byte:144=0x20")}
                                 << QList<int>{144} << QList<int>{0x20}
                                 << QStringLiteral("Byte 144 (K1 linked action): 01 -> 20");
+    QTest::newRow("action already so")
+        << QStringList{QStringLiteral("K1=0")} << QList<int>{} << QList<int>{}
+        << QStringLiteral("K1 linked action: 無連動 (0) unchanged");
+    QTest::newRow("byte already so")
+        << QStringList{QStringLiteral("byte:3=0x00")} << QList<int>{} << QList<int>{}
+        << QStringLiteral("Byte 3 (K1 record): 00 unchanged");
+    QTest::newRow("set twice in one go")
+        << QStringList{QStringLiteral("K4=1"), QStringLiteral("K4=布幕上")} << QList<int>{147}
+        << QList<int>{1} << QStringLiteral("-> 布幕上 (1)\nK4 linked action: 布幕上 (1) unchanged");
 }
 
 void CliFilesTest::setAppliesAssignments() {
@@ -269,6 +279,37 @@ void CliFilesTest::setAppliesAssignments() {
     for (qsizetype i = 0; i < offsets.size(); ++i)
         expected[std::size_t(offsets[i])] = std::uint8_t(values[i]);
     QCOMPARE(ReadBytes(file), Bytes(expected));
+}
+
+void CliFilesTest::newMakesAFreshImageAndKeepsExistingFiles() {
+    const QString file = path(QStringLiteral("room.SPD"));
+    CliRun run = RunCli({QStringLiteral("new"), file, QStringLiteral("K1=開機行程1"),
+                         QStringLiteral("baud=19200")});
+    QCOMPARE(run.code, 0);
+    QVERIFY2(run.out.contains(QStringLiteral("K1 linked action: 無連動 (0) -> 開機行程1 (12)")),
+             qPrintable(run.out));
+    SpdImage expected{};
+    expected[144] = 12;
+    expected[288] = 1;
+    QCOMPARE(ReadBytes(file), Bytes(expected));
+
+    // A kept file is replaced only when asked, and a bad assignment makes nothing.
+    run = RunCli({QStringLiteral("new"), file});
+    QCOMPARE(run.code, 4);
+    QVERIFY2(run.err.contains(QStringLiteral("--force")), qPrintable(run.err));
+    QCOMPARE(ReadBytes(file), Bytes(expected));
+    run = RunCli({QStringLiteral("new"), file, QStringLiteral("--force"), QStringLiteral("K2=9x")});
+    QCOMPARE(run.code, 2);
+    QCOMPARE(ReadBytes(file), Bytes(expected));
+    run = RunCli({QStringLiteral("new"), file, QStringLiteral("--force")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(ReadBytes(file), Bytes(SpdImage{}));
+
+    const QString other = path(QStringLiteral("other.SPD"));
+    run = RunCli({QStringLiteral("new"), other, QStringLiteral("byte:600=1")});
+    QCOMPARE(run.code, 2);
+    QVERIFY(!QFileInfo::exists(other));
+    QCOMPARE(RunCli({QStringLiteral("new")}).code, 2);
 }
 
 void CliFilesTest::setRefusesAndLeavesFileAlone_data() {
@@ -439,7 +480,6 @@ void CliFilesTest::setInAReadOnlyFolderChangesNothing() {
     QCOMPARE(ReadBytes(file), Bytes(Fixture()));
 }
 
-
 // set FILE and read -o FILE onto a FIFO, a socket, a device node or a link to
 // one replaced it with a regular file. Refused now, exit 4, nothing touched; read
 // refuses before it opens the port.
@@ -448,9 +488,12 @@ void CliFilesTest::savesReplaceOnlyRegularFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
     for (const char* command : {"set", "read"}) {
-        QTest::addRow("%s onto a fifo", command) << command << "fifo" << "named pipe";
-        QTest::addRow("%s onto a socket", command) << command << "socket" << "socket";
-        QTest::addRow("%s onto a device", command) << command << "device" << "device";
+        QTest::addRow("%s onto a fifo", command) << command << "fifo"
+                                                 << "named pipe";
+        QTest::addRow("%s onto a socket", command) << command << "socket"
+                                                   << "socket";
+        QTest::addRow("%s onto a device", command) << command << "device"
+                                                   << "device";
         QTest::addRow("%s onto a link to a fifo", command) << command << "link to fifo"
                                                            << "named pipe";
         QTest::addRow("%s onto a link to nothing", command) << command << "dangling link"
@@ -477,8 +520,10 @@ void CliFilesTest::savesReplaceOnlyRegularFiles() {
     QVERIFY2(run.err.contains(reason), qPrintable(run.err));
     QCOMPARE(Identity(target), before);
     QCOMPARE(Identity(target + QStringLiteral(".target")), linked);
-    QVERIFY(!QDir(m_tmp->path()).entryList(QDir::Hidden | QDir::Files).join(u' ').contains(
-        QStringLiteral(".keyloom-")));
+    QVERIFY(!QDir(m_tmp->path())
+                 .entryList(QDir::Hidden | QDir::Files)
+                 .join(u' ')
+                 .contains(QStringLiteral(".keyloom-")));
 }
 
 // A link to a regular file is saved through (the file changes, the link stays a
@@ -497,7 +542,8 @@ void CliFilesTest::savesThroughALinkAndWithLongNames() {
         const QString file = fixtureFile(Fixture(), name);
         QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
         const CliRun run = RunCli({QStringLiteral("set"), file, QStringLiteral("K4=2")});
-        QVERIFY2(run.code == 0, qPrintable(QStringLiteral("%1 bytes: %2").arg(length).arg(run.err)));
+        QVERIFY2(run.code == 0,
+                 qPrintable(QStringLiteral("%1 bytes: %2").arg(length).arg(run.err)));
         QCOMPARE(ReadBytes(file).size(), 512);
         QCOMPARE(quint8(ReadBytes(file).at(147)), quint8(2));
         // The file keeps its mode.
@@ -505,8 +551,9 @@ void CliFilesTest::savesThroughALinkAndWithLongNames() {
                  QFileDevice::Permissions());
         QVERIFY(QFile::remove(file));
     }
-    QCOMPARE(QDir(m_tmp->path()).entryList(QDir::Hidden | QDir::Files).filter(
-                 QStringLiteral(".keyloom-")),
+    QCOMPARE(QDir(m_tmp->path())
+                 .entryList(QDir::Hidden | QDir::Files)
+                 .filter(QStringLiteral(".keyloom-")),
              QStringList());
 }
 

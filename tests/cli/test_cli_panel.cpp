@@ -76,8 +76,8 @@ void CliPanelTest::writeWithBackupAndVerifyThenReadBack() {
         RunCli({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), file,
                 QStringLiteral("--verify"), QStringLiteral("--backup"), backups});
     QVERIFY2(write.code == 0, qPrintable(write.err));
-    QVERIFY(write.out.contains(QStringLiteral("燒錄成功")));
-    QVERIFY(write.out.contains(QStringLiteral("Verify: 讀取完成, all 512 bytes match.")));
+    QVERIFY(write.out.contains(QStringLiteral("write complete")));
+    QVERIFY(write.out.contains(QStringLiteral("Verify: read complete, all 512 bytes match.")));
     QVERIFY(write.err.contains(QStringLiteral("300 bytes; bytes 300..511")));
     QVERIFY2(!write.err.contains(QStringLiteral("frame")), "progress only on a terminal");
     QCOMPARE(panel.memory(), sent);
@@ -103,8 +103,8 @@ void CliPanelTest::writeWithBackupAndVerifyThenReadBack() {
                true);
     QCOMPARE(read.code, 0);
     QCOMPARE(ReadBytes(back), Bytes(sent));
-    QVERIFY(read.out.contains(QStringLiteral("讀取完成")));
-    QVERIFY2(read.err.contains(QStringLiteral("讀取中 ... bytes 512 of 512")),
+    QVERIFY(read.out.contains(QStringLiteral("read complete")));
+    QVERIFY2(read.err.contains(QStringLiteral("reading bytes 512 of 512")),
              qPrintable(read.err));
 
     // The panel and the short file are the same image.
@@ -128,7 +128,7 @@ void CliPanelTest::verifyFindsAByteThePanelStoredWrong() {
     const CliRun run = RunCli({QStringLiteral("write"), QStringLiteral("--port=COM8"), file,
                                QStringLiteral("--verify"), QStringLiteral("--quiet")});
     QCOMPARE(run.code, 1);
-    QVERIFY(!run.out.contains(QStringLiteral("燒錄成功")));
+    QVERIFY(!run.out.contains(QStringLiteral("write complete")));
     QVERIFY2(run.out.contains(QStringLiteral("Verify: 1 of 512 bytes differ")),
              qPrintable(run.out));
     const QString row = QStringLiteral("    40  %1    %2     K3 record")
@@ -152,7 +152,7 @@ void CliPanelTest::silentPanel() {
     const CliRun write = RunCli({QStringLiteral("write"), QStringLiteral("--port"),
                                  QStringLiteral("COM8"), file, QStringLiteral("--verbose")});
     QCOMPARE(write.code, 3);
-    QVERIFY2(write.err.contains(QStringLiteral("燒錄失敗")), qPrintable(write.err));
+    QVERIFY2(write.err.contains(QStringLiteral("write failed")), qPrintable(write.err));
     QVERIFY(write.err.contains(QStringLiteral("No answer from the panel")));
     QVERIFY(!write.err.contains(QStringLiteral("partly new")));
     const QStringList sentLines =
@@ -168,7 +168,7 @@ void CliPanelTest::silentPanel() {
     const CliRun read = RunCli({QStringLiteral("read"), QStringLiteral("--port"),
                                 QStringLiteral("COM8"), QStringLiteral("-o"), out});
     QCOMPARE(read.code, 3);
-    QVERIFY(read.err.contains(QStringLiteral("讀取失敗")));
+    QVERIFY(read.err.contains(QStringLiteral("read failed")));
     QVERIFY(read.err.contains(QStringLiteral("0 of 512 bytes")));
     QCOMPARE(QDir(path(QStringLiteral("new"))).entryList(QDir::Files | QDir::Hidden).size(), 0);
 }
@@ -193,7 +193,7 @@ void CliPanelTest::shortAnswerTouchesNoFileAndStopsTheWrite() {
         RunCli({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), kept,
                 QStringLiteral("--backup"), backups});
     QCOMPARE(write.code, 3);
-    QVERIFY(write.err.contains(QStringLiteral("backup: 讀取失敗")));
+    QVERIFY(write.err.contains(QStringLiteral("backup: read failed")));
     QVERIFY(write.err.contains(QStringLiteral("nothing was written")));
     QCOMPARE(QDir(backups).entryList(QDir::Files | QDir::Hidden).size(), 0);
     QCOMPARE(panel.readCommands(), 2);
@@ -211,7 +211,7 @@ void CliPanelTest::lineLostInTheMiddleOfAWrite() {
     const CliRun run =
         RunCli({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), file});
     QCOMPARE(run.code, 3);
-    QVERIFY(run.err.contains(QStringLiteral("燒錄失敗")));
+    QVERIFY(run.err.contains(QStringLiteral("write failed")));
     // The installer must learn that the panel may now hold a mix of old and new.
     QVERIFY2(run.err.contains(QRegularExpression(
                  QStringLiteral("[34] of 32 data frames had gone out.*partly new"))),

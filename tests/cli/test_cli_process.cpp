@@ -109,8 +109,17 @@ void CliProcessTest::readAndFailedWrite() {
                                        config.dir());
     QCOMPARE(read.code, 0);
     QCOMPARE(ReadBytes(file), Bytes(Pattern(7)));
-    QVERIFY(QString::fromUtf8(read.out).startsWith(QStringLiteral("讀取完成")));
+    QVERIFY(QString::fromUtf8(read.out).startsWith(QStringLiteral("read complete")));
     QCOMPARE(read.err, QByteArray());
+    // "-": the image itself on stdout, byte for byte (0A and 00 included); words on stderr.
+    const ProcessRun piped =
+        RunProcess({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("COM12"),
+                    QStringLiteral("-o"), QStringLiteral("-")},
+                   config.dir());
+    QCOMPARE(piped.code, 0);
+    QCOMPARE(piped.out, Bytes(Pattern(7)));
+    QVERIFY(QString::fromUtf8(piped.err).contains(QStringLiteral("standard output")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("-")));
     panel.stop();
 
     sim::PanelOptions options;
@@ -123,7 +132,7 @@ void CliProcessTest::readAndFailedWrite() {
         config.dir());
     QCOMPARE(write.code, 3);
     QVERIFY(write.out.isEmpty());
-    QVERIFY(QString::fromUtf8(write.err).contains(QStringLiteral("燒錄失敗")));
+    QVERIFY(QString::fromUtf8(write.err).contains(QStringLiteral("write failed")));
 }
 
 // SIGINT or SIGTERM during a write or a read: the transfer stops at once, the
@@ -159,8 +168,12 @@ void CliProcessTest::interruptsStopCleanly() {
         args = {QStringLiteral("read"), QStringLiteral("--port"), device, QStringLiteral("-o"),
                 file};
     else
-        args = {QStringLiteral("write"), QStringLiteral("--port"), device,
-                QStringLiteral("--backup"), backups, file};
+        args = {QStringLiteral("write"),
+                QStringLiteral("--port"),
+                device,
+                QStringLiteral("--backup"),
+                backups,
+                file};
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -185,7 +198,7 @@ void CliProcessTest::interruptsStopCleanly() {
              qPrintable(err));
     if (command == QLatin1String("write"))
         QVERIFY2(err.contains(QStringLiteral("write it again")), qPrintable(err));
-    QVERIFY(!err.contains(QStringLiteral("燒錄成功")));
+    QVERIFY(!err.contains(QStringLiteral("write complete")));
     QCOMPARE(ReadBytes(file), Bytes(Pattern(3))); // every output file untouched
     QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
     QCOMPARE(panel.writesStored(), 0);
@@ -217,12 +230,12 @@ void CliProcessTest::overLongAnswersAreNoSuccess() {
     const QString file = dir.filePath(QStringLiteral("image.SPD"));
     QVERIFY(WriteBytes(file, Bytes(Pattern(3))));
 
-    const ProcessRun write = RunProcess({QStringLiteral("write"), QStringLiteral("--port"), device,
-                                         QStringLiteral("--backup"), dir.filePath(QStringLiteral("b")),
-                                         file},
-                                        config.dir());
+    const ProcessRun write =
+        RunProcess({QStringLiteral("write"), QStringLiteral("--port"), device,
+                    QStringLiteral("--backup"), dir.filePath(QStringLiteral("b")), file},
+                   config.dir());
     QCOMPARE(write.code, 3);
-    QVERIFY(!QString::fromUtf8(write.out).contains(QStringLiteral("燒錄成功")));
+    QVERIFY(!QString::fromUtf8(write.out).contains(QStringLiteral("write complete")));
     QVERIFY2(QString::fromUtf8(write.err).contains(QStringLiteral("bytes past the 512")),
              write.err.constData());
 

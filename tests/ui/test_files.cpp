@@ -61,6 +61,7 @@ private slots:
     void loadTakesTheFirst512Bytes_data();
     void loadTakesTheFirst512Bytes();
     void cancelledDialogsChangeNothing();
+    void dialogsStartWhereLastUsedElseInDocuments();
     void shortLoadThenSaveKeepsTheOlderRest();
     void saveToANewNameWritesExactly512BytesAsNamed();
     void typedEditIsSaved();
@@ -163,6 +164,34 @@ void FilesTest::cancelledDialogsChangeNothing() {
     QCOMPARE(ImageBytes(form()), before);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom"));
     QCOMPARE(QDir(m_files->path()).entryList(QDir::Files).size(), 0);
+}
+
+// Never the working folder, which for a menu entry is the program's own.
+void FilesTest::dialogsStartWhereLastUsedElseInDocuments() {
+    QCOMPARE(FileActions::openFilters().split(QStringLiteral(";;")).first(),
+             QStringLiteral("*.SPD"));
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString home = path(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/Documents")));
+    qputenv("HOME", home.toLocal8Bit());
+    m_window = std::make_unique<Window>();
+    QCOMPARE(form().fileActions().dialogFolder(), home + QStringLiteral("/Documents"));
+
+    const QString rooms = path(QStringLiteral("rooms"));
+    QVERIFY(QDir().mkpath(rooms));
+    Write(rooms + QStringLiteral("/a.SPD"), Pattern(512, 1));
+    load(rooms + QStringLiteral("/a.SPD"));
+    QCOMPARE(form().fileActions().dialogFolder(), rooms);
+    save(path(QStringLiteral("b.SPD")));
+    QCOMPARE(form().fileActions().dialogFolder(), m_files->path());
+
+    // The next run starts there too, unless the folder has gone.
+    m_window = std::make_unique<Window>();
+    QCOMPARE(form().fileActions().dialogFolder(), m_files->path());
+    m_config->set(QStringLiteral("LastFolder"), rooms + QStringLiteral("/gone"));
+    m_window = std::make_unique<Window>();
+    QCOMPARE(form().fileActions().dialogFolder(), home + QStringLiteral("/Documents"));
+    qputenv("HOME", oldHome);
 }
 
 void FilesTest::shortLoadThenSaveKeepsTheOlderRest() {
@@ -365,11 +394,16 @@ void FilesTest::overwriteDialogAsDesigned() {
 void FilesTest::saveReplacesOnlyRegularFiles_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("fifo") << "fifo" << "named pipe";
-    QTest::newRow("socket") << "socket" << "socket";
-    QTest::newRow("device") << "device" << "device";
-    QTest::newRow("link to a fifo") << "link to fifo" << "named pipe";
-    QTest::newRow("link to nothing") << "dangling link" << "does not exist";
+    QTest::newRow("fifo") << "fifo"
+                          << "named pipe";
+    QTest::newRow("socket") << "socket"
+                            << "socket";
+    QTest::newRow("device") << "device"
+                            << "device";
+    QTest::newRow("link to a fifo") << "link to fifo"
+                                    << "named pipe";
+    QTest::newRow("link to nothing") << "dangling link"
+                                     << "does not exist";
 }
 
 void FilesTest::saveReplacesOnlyRegularFiles() {

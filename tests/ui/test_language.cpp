@@ -8,6 +8,8 @@
 #include "link/serial_port.h"
 #include "link/transfer.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/demo_panel.h"
+#include "ui/file_actions.h"
 #include "ui/translations.h"
 
 using namespace keyloom;
@@ -18,8 +20,8 @@ namespace {
 // Names that stay as they are in every language.
 QString WithoutNames(QString text) {
     // Commands and settings keys are typed as they are, so they stay too.
-    for (const char* name : {"sudo adduser $USER dialout", "dialout", "keyloom-cli", "Ports/COMn",
-                             "Keyloom", "SPD", "Big5", "COM"})
+    for (const char* name : {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout",
+                             "keyloom-cli", "Ports/COMn", "Keyloom", "SPD", "Big5", "COM"})
         text.remove(QLatin1String(name));
     return text;
 }
@@ -33,6 +35,7 @@ private slots:
     void init() { m_config = std::make_unique<TempConfig>(); }
     void cleanup() { m_config.reset(); }
     void noEnglishInWhatTheWindowSays();
+    void noEnglishInTheDemoAndTheOpenDialog();
 
 private:
     std::unique_ptr<TempConfig> m_config;
@@ -99,6 +102,24 @@ void LanguageTest::noEnglishInWhatTheWindowSays() {
           << QCoreApplication::translate("QPlatformTheme", "&No")
           << QCoreApplication::translate("QFileDialog", "File &name:");
 
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    for (const QString& text : texts) {
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!latin.match(WithoutNames(text)).hasMatch(), qPrintable(text));
+    }
+}
+
+void LanguageTest::noEnglishInTheDemoAndTheOpenDialog() {
+    DemoPanel demo;
+    QCOMPARE(demo.start(), QString());
+    Window w(MainWindow::StartOptions{demo.device()});
+    w.show();
+    const QStringList texts{
+        w->windowTitle(),
+        w.child(QStringLiteral("Label18"))->toolTip().remove(demo.device()),
+        DemoPanel::optionHelp(),
+        FileActions::openFilters().remove(QStringLiteral("*.SPD")),
+    };
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (const QString& text : texts) {
         QVERIFY(!text.isEmpty());

@@ -10,6 +10,7 @@
 #include "sim/virtual_panel.h"
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
+#include "ui/demo_panel.h"
 #include "ui/tab_control.h"
 #include "tests/support/pattern.h"
 #include "tests/ui/ui_fixture.h"
@@ -39,6 +40,8 @@ private slots:
     void stopAndCloseDuringTransfers();
     void checkAfterWriteTellsWhatThePanelHolds();
     void shortAnswerLeavesImageAndViewsAlone();
+    void demoPanelStandsBehindTheChosenPortAndStoresNothing_data();
+    void demoPanelStandsBehindTheChosenPortAndStoresNothing();
 
 private:
     // A window whose stored choice is the panel's port.
@@ -281,6 +284,52 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
     QCOMPARE((*w)->byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
+}
+
+void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("port");
+    QTest::addRow("no choice stored: COM1") << QVariant() << 1;
+    QTest::addRow("COM7 stored and mapped elsewhere") << QVariant(6) << 7;
+    QTest::addRow("choice outside the list: COM1") << QVariant(70) << 1;
+}
+
+void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
+    QFETCH(QVariant, stored);
+    QFETCH(int, port);
+    if (stored.isValid())
+        m_config->set(QStringLiteral("ComPortIndex"), stored);
+    m_config->mapPort(7, QStringLiteral("/nonexistent/ttyKeyloom"));
+    DemoPanel demo;
+    QCOMPARE(demo.start(), QString());
+    QTemporaryDir files;
+    {
+        Window w(MainWindow::StartOptions{demo.device()});
+        w.show();
+        QVERIFY(w->portSelector().isOpen());
+        QCOMPARE(w->portSelector().device(), demo.device());
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Keyloom")));
+        QVERIFY(w->windowTitle() != QStringLiteral("Keyloom"));
+        const QString tip = w.child(QStringLiteral("Label18"))->toolTip();
+        QVERIFY2(tip.contains(QStringLiteral("COM%1").arg(port)) && tip.contains(demo.device()),
+                 qPrintable(tip));
+
+        QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+        QVERIFY(WaitForEnd(w, 25000));
+        QCOMPARE(Text(w, "Label6"), QStringLiteral("讀取完成"));
+        QCOMPARE(w->image(), DemoPanel::SampleRoom());
+
+        // A file title keeps the demo mark; the folder is not remembered.
+        const QString saved = files.filePath(QStringLiteral("room.SPD"));
+        w->fileActions().setFileDialogs({[] { return QString(); }, [saved] { return saved; }});
+        w->fileActions().onSaveClicked();
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("Farrowlink - room.SPD")));
+        QVERIFY(w->windowTitle() != QStringLiteral("Farrowlink - room.SPD"));
+        w->close();
+    }
+    QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")), stored);
+    QVERIFY(!m_config->get(QStringLiteral("LastFolder")).isValid());
+    QCOMPARE(m_config->get(QStringLiteral("Ports/COM%1").arg(port)).isValid(), port == 7);
 }
 
 QTEST_MAIN(TransfersTest)

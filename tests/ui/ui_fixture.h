@@ -65,9 +65,10 @@ struct Window {
     bool answer = true;
     std::unique_ptr<MainWindow> form;
 
-    Window()
+    explicit Window(const MainWindow::StartOptions& options = {})
         : form(std::make_unique<MainWindow>(
-              [this](const QString&, const QString& text) { messages << text; })) {
+              [this](const QString&, const QString& text) { messages << text; }, nullptr,
+              options)) {
         form->setUserQuestion([this](const QString&, const QString& text) {
             questions << text;
             return answer;

@@ -106,6 +106,21 @@
     </message>
 </context>
 <context>
+    <name>keyloom::DemoPanel</name>
+    <message>
+        <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings. Linux only.</source>
+        <translation>不接面板試用 Keyloom:程式內的虛擬面板(內含一間範例會議室的設定)只在這次執行時接在所選的 COM 連接埠上。設定檔不會有任何變更。僅限 Linux。</translation>
+    </message>
+    <message>
+        <source>The demo panel could not be started: %1</source>
+        <translation>無法啟動示範面板:%1</translation>
+    </message>
+    <message>
+        <source>The demo (keyloom --demo) is only available on Linux: its virtual panel needs the pseudo-terminals Linux has.</source>
+        <translation>示範模式 (keyloom --demo) 僅能在 Linux 上使用:它的虛擬面板需要 Linux 的虛擬終端機。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::FileActions</name>
     <message>
         <source>Open an .SPD file</source>
@@ -114,6 +129,10 @@
     <message>
         <source>Save the image to a file</source>
         <translation>將資料存成檔案</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>所有檔案 (*)</translation>
     </message>
     <message>
         <source>Open SPD file</source>
@@ -218,6 +237,10 @@ Close and discard them?</source>
 
 要關閉並放棄這些修改嗎?</translation>
     </message>
+    <message>
+        <source>%1 - demo with a virtual panel</source>
+        <translation>%1 - 示範(虛擬面板)</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::OverwriteDialog</name>
@@ -275,6 +298,14 @@ Check that this file or its folder can be written.</source>
     <message>
         <source>%1 could not be opened (system error %2): check the adapter and the port.</source>
         <translation>無法開啟 %1 (系統錯誤 %2):請檢查轉接器與連接埠。</translation>
+    </message>
+    <message>
+        <source>(the demo panel, for this run only)</source>
+        <translation>(示範面板,僅限這次執行)</translation>
+    </message>
+    <message>
+        <source>Demo: a virtual panel inside Keyloom stands behind %1 for this run only (%2). It holds a sample room; what is written to it is forgotten when Keyloom closes. Nothing is stored in the settings.</source>
+        <translation>示範:Keyloom 內的虛擬面板只在這次執行時接在 %1 上 (%2)。它存有一間範例會議室的設定;燒錄給它的資料在 Keyloom 關閉後就會消失。設定檔不會有任何變更。</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,83 @@
+#include "demo_panel.h"
+
+#include <cstring>
+
+#ifdef KEYLOOM_HAS_DEMO
+#include "sim/virtual_panel.h"
+#else
+namespace keyloom::sim {
+class VirtualPanel {};
+} // namespace keyloom::sim
+#endif
+
+#include "storage/utf8.h"
+
+namespace keyloom {
+
+DemoPanel::DemoPanel() = default;
+
+DemoPanel::~DemoPanel() = default;
+
+bool DemoPanel::available() {
+#ifdef KEYLOOM_HAS_DEMO
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString DemoPanel::optionHelp() {
+    return tr("Try Keyloom without a panel: a virtual panel inside the program, holding a "
+              "sample room, stands behind the chosen COM port for this run only. Nothing is "
+              "stored in the settings. Linux only.");
+}
+
+QString DemoPanel::start() {
+#ifdef KEYLOOM_HAS_DEMO
+    m_panel = std::make_unique<sim::VirtualPanel>();
+    if (const Status started = m_panel->start(); !started) {
+        const QString why = FromUtf8(started.error().message);
+        m_panel.reset();
+        return tr("The demo panel could not be started: %1").arg(why);
+    }
+    m_panel->setMemory(SampleRoom());
+    return {};
+#else
+    return tr("The demo (keyloom --demo) is only available on Linux: its virtual panel needs "
+              "the pseudo-terminals Linux has.");
+#endif
+}
+
+QString DemoPanel::device() const {
+#ifdef KEYLOOM_HAS_DEMO
+    if (m_panel)
+        return FromUtf8(m_panel->devicePath());
+#endif
+    return {};
+}
+
+SpdImage DemoPanel::memory() const {
+#ifdef KEYLOOM_HAS_DEMO
+    if (m_panel)
+        return m_panel->memory();
+#endif
+    return {};
+}
+
+SpdImage DemoPanel::SampleRoom() {
+    SpdImage image{};
+    for (std::size_t k = 0; k < 9; ++k) {
+        image[16 * k] = static_cast<std::uint8_t>(0x10 + k);
+        image[16 * k + 1] = static_cast<std::uint8_t>(0xA0 + k);
+    }
+    image[144] = 12; // K1: 開機行程1
+    image[145] = 14; // K2: 關機行程1
+    image[146] = 1;  // K3: 布幕上
+    image[152] = 2;  // K9: 布幕下
+    image[288] = 1;  // 19200 baud
+    const char caption[] = "Room 301 - Hall ";
+    std::memcpy(image.data() + 160, caption, 16);
+    return image;
+}
+
+} // namespace keyloom
