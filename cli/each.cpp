@@ -67,16 +67,21 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
         ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
             PortReport end;
             end.port = station.port();
+            // A probe that fails on the line ends this port's stream, unless a
+            // stop was asked for.
+            const auto noteLineLost = [&](const Error& lineError) {
+                if (station.stopRequested())
+                    return;
+                end.code = kExitDevice;
+                end.result = QStringLiteral("line lost");
+                end.note = QString::fromStdString(lineError.message);
+                end.details << LineHint(lineError, end.port);
+            };
             for (int panel = 1;; ++panel) {
                 board.show(row, QStringLiteral("waiting for a panel"), true);
                 Error lineError;
                 if (!WaitFor(true, station, &lineError)) {
-                    if (!station.stopRequested()) {
-                        end.code = kExitDevice;
-                        end.result = QStringLiteral("line lost");
-                        end.note = QString::fromStdString(lineError.message);
-                        end.details << LineHint(lineError, end.port);
-                    }
+                    noteLineLost(lineError);
                     break;
                 }
                 PortReport report = WritePanel(station, job, board, row, panel);
@@ -110,12 +115,7 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                                .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")),
                            true);
                 if (!WaitFor(false, station, &lineError)) {
-                    if (!station.stopRequested()) {
-                        end.code = kExitDevice;
-                        end.result = QStringLiteral("line lost");
-                        end.note = QString::fromStdString(lineError.message);
-                        end.details << LineHint(lineError, end.port);
-                    }
+                    noteLineLost(lineError);
                     break;
                 }
             }

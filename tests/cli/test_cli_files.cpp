@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "tests/cli/cli_fixture.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 
 using namespace keyloom;
 using namespace keyloom::test;

@@ -18,7 +18,7 @@
 #include "ui/port_selector.h"
 #include "ui/transfer_controller.h"
 #include "ui/tab_control.h"
-#include "tests/support/special_files.h"
+#include "tests/support/non_regular_files.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
