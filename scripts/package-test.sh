@@ -1,22 +1,94 @@
 #!/usr/bin/env bash
-# Builds the Debian package, unpacks it into a scratch root, checks what it holds
-# and what it depends on, and starts the packaged keyloom under Xvfb.
+# Builds the Debian package, checks it with lintian, unpacks it into a scratch
+# root, checks what it holds and what it depends on (manual pages, completion,
+# AppStream data), starts the packaged keyloom under Xvfb, and installs the
+# build into a scratch prefix as a packager would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh dpkg-dev file xvfb xauth xdotool
+bash scripts/deps.sh dpkg-dev file xvfb xauth xdotool lintian appstream man-db
 cmake --preset default >/dev/null
 cmake --build --preset default
 (cd build/default && cpack -G DEB >/dev/null)
 deb=$(ls build/default/keyloom_*_amd64.deb | head -n 1)
 
+echo "-- lintian"
+# Every error and warning fails; overrides, if ever needed, say why beside them.
+lintian --fail-on error,warning --display-level ">=warning" "$deb" 2>&1 |
+    grep -v '^running with root privileges' || true
+lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian finds faults in $deb" >&2; exit 1; }
+
 root=$(mktemp -d)
-trap 'rm -rf "$root"' EXIT
+stage=$(mktemp -d)
+trap 'rm -rf "$root" "$stage"' EXIT
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/keyloom usr/bin/keyloom-cli usr/bin/keyloom-panel \
          usr/share/applications/keyloom.desktop usr/share/icons/hicolor/scalable/apps/keyloom.svg \
-         usr/share/doc/keyloom/README.Debian; do
+         usr/share/doc/keyloom/README.Debian usr/share/doc/keyloom/copyright \
+         usr/share/doc/keyloom/changelog.gz usr/share/metainfo/io.tevrano.Keyloom.metainfo.xml \
+         usr/share/bash-completion/completions/keyloom-cli usr/share/zsh/vendor-completions/_keyloom-cli \
+         usr/share/man/man1/keyloom.1.gz usr/share/man/man1/keyloom-cli.1.gz \
+         usr/share/man/man1/keyloom-panel.1.gz; do
     [ -e "$root/$f" ] || { echo "package lacks $f" >&2; exit 1; }
 done
+cli="$root/usr/bin/keyloom-cli"
+
+echo "-- AppStream"
+appstreamcli validate --no-net "$root/usr/share/metainfo/io.tevrano.Keyloom.metainfo.xml"
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
+    "$root/usr/share/metainfo/io.tevrano.Keyloom.metainfo.xml")
+[ -e "$root/usr/share/applications/$launchable" ] ||
+    { echo "the metainfo launches $launchable, which the package lacks" >&2; exit 1; }
+
+echo "-- manual pages"
+for page in keyloom keyloom-cli keyloom-panel; do
+    LANG=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" \
+        >"$stage/$page.txt" 2>"$stage/$page.err"
+    if [ -s "$stage/$page.err" ] || ! grep -q '^NAME' "$stage/$page.txt"; then
+        echo "man -l $page.1.gz does not render cleanly:" >&2; cat "$stage/$page.err" >&2; exit 1
+    fi
+    echo "   $page(1): $(wc -l <"$stage/$page.txt") lines"
+done
+# keyloom-cli's page answers what its help answers: every command and every
+# option of each command's help is on it.
+commands=$("$cli" --help | awk -f packaging/man/help-to-markdown.awk -v mode=commands)
+[ -n "$commands" ] || { echo "no commands found in keyloom-cli --help" >&2; exit 1; }
+for command in $commands; do
+    grep -q "^   keyloom-cli $command\$" "$stage/keyloom-cli.txt" ||
+        { echo "keyloom-cli(1) lacks the command $command" >&2; exit 1; }
+    for option in $("$cli" "$command" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+        grep -q -- "$option" "$stage/keyloom-cli.txt" ||
+            { echo "keyloom-cli(1) lacks $command $option" >&2; exit 1; }
+    done
+done
+for option in $("$root/usr/bin/keyloom-panel" --help | grep -oE -- '--[a-z][a-z-]+' | sort -u); do
+    grep -q -- "$option" "$stage/keyloom-panel.txt" || { echo "keyloom-panel(1) lacks $option" >&2; exit 1; }
+done
+
+echo "-- bash completion"
+mkdir "$stage/files" "$stage/files/site" && touch "$stage/files/room12.SPD" "$stage/files/notes.txt"
+(cd "$stage/files" && PATH="$root/usr/bin:$PATH" bash -c '
+    source "$1"
+    failed=0
+    while IFS="|" read -r line expected; do
+        read -r -a COMP_WORDS <<<"$line"
+        [[ $line == *" " ]] && COMP_WORDS+=("")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+        _keyloom_cli
+        got="${COMPREPLY[*]}"
+        if [[ " $got " != *" $expected "* ]]; then
+            echo "   "$line" completes to "$got", lacking "$expected"" >&2; failed=1
+        fi
+    done <<<"keyloom-cli wr|write
+keyloom-cli |ports read write show diff set new
+keyloom-cli write --v|--verbose --verify
+keyloom-cli read --o|--output
+keyloom-cli write --port COM4|COM4 COM40
+keyloom-cli show |room12.SPD site/"
+    [[ $(COMP_WORDS=(keyloom-cli show n); COMP_CWORD=2; _keyloom_cli; echo "${COMPREPLY[*]}") == "" ]] ||
+        { echo "   show offers a file that is no .SPD" >&2; failed=1; }
+    exit $failed
+' _ "$root/usr/share/bash-completion/completions/keyloom-cli")
+echo "   keyloom-cli wr<Tab> is write; options, ports and .SPD files complete"
 depends=$(dpkg-deb -f "$deb" Depends)
 for d in libqt6widgets6 libqt6gui6 fonts-noto-cjk; do
     grep -q "$d" <<<"$depends" || { echo "package does not depend on $d: $depends" >&2; exit 1; }
@@ -37,4 +109,15 @@ xvfb-run -a bash -c '
     kill $pid
     wait $pid || true
 ' _ "$root"
+echo "-- cmake --install into a scratch prefix"
+DESTDIR="$stage/destdir" cmake --install build/default --prefix /opt/keyloom >/dev/null
+outside=$(cd "$stage/destdir" && find . ! -type d | grep -v '^\./opt/keyloom/' || true)
+[ -z "$outside" ] || { echo "installed outside the prefix: $outside" >&2; exit 1; }
+for f in bin/keyloom bin/keyloom-cli bin/keyloom-panel share/man/man1/keyloom-cli.1.gz \
+         share/doc/keyloom/copyright share/metainfo/io.tevrano.Keyloom.metainfo.xml \
+         share/applications/keyloom.desktop share/bash-completion/completions/keyloom-cli; do
+    [ -e "$stage/destdir/opt/keyloom/$f" ] || { echo "cmake --install lacks $f" >&2; exit 1; }
+done
+(cd "$stage/destdir/opt/keyloom" && find . ! -type d -printf '   %P (%s bytes)\n' | sort)
+
 echo "package OK: $deb ($(du -h "$deb" | cut -f1)), Depends: $depends"

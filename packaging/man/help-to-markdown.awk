@@ -31,8 +31,15 @@ function trim(s) {
     sub(/[ \t]+$/, "", s)
     return s
 }
-function section(title) {
-    printf "\n# %s\n\n", toupper(title)
+# A section title in capitals, as manual pages have them; an aside in brackets
+# keeps its case ("--each" stays an option).
+function section(title,    aside) {
+    aside = ""
+    if (match(title, / \(.*\)$/)) {
+        aside = substr(title, RSTART)
+        title = substr(title, 1, RSTART - 1)
+    }
+    printf "\n# %s%s\n\n", toupper(title), escape(aside)
 }
 # Splits an indented line into term and description at the first gap of two or
 # more spaces; an option written without that gap ("--name ARG text") splits

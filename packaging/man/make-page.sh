@@ -1,15 +1,17 @@
 #!/bin/sh
-# Writes the Markdown of a manual page: TEMPLATE with @VERSION@ filled in,
-# @HELP@ replaced by PROGRAM --help and @COMMANDS@ by each command's own
-# --help (the commands its --help lists), so the page says what the program says.
-# <!-- comments --> in TEMPLATE, notes for the team, are left out.
-# Usage: make-page.sh TEMPLATE VERSION [PROGRAM]
+# Makes a manual page, OUT (roff, gzip'ed as Debian wants it), from the Markdown
+# of TEMPLATE with @VERSION@ filled in, @HELP@ replaced by PROGRAM --help and
+# @COMMANDS@ by each command's own --help (the commands its --help lists), so
+# the page says what the program says. <!-- comments --> in TEMPLATE, notes for
+# the team, are left out. go-md2man makes the roff.
+# Usage: make-page.sh TEMPLATE VERSION OUT [PROGRAM]
 set -eu
-template=$1 version=$2 program=${3:-}
+template=$1 version=$2 out=$3 program=${4:-}
 here=$(dirname "$0")
 convert() { awk -v mode="$1" -f "$here/help-to-markdown.awk"; }
 
-sed '/^<!--/,/-->$/d' "$template" | while IFS= read -r line; do
+markdown() {
+    sed '/^<!--/,/-->$/d' "$template" | while IFS= read -r line; do
     case "$line" in
     @HELP@) "$program" --help | convert page ;;
     @COMMANDS@)
@@ -21,3 +23,9 @@ sed '/^<!--/,/-->$/d' "$template" | while IFS= read -r line; do
     *) printf '%s\n' "$line" | sed "s/@VERSION@/$version/g" ;;
     esac
 done
+}
+
+markdown >"$out.md"
+go-md2man -in "$out.md" -out "$out.roff"
+gzip -9n <"$out.roff" >"$out"
+rm -f "$out.md" "$out.roff"
