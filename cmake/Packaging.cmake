@@ -15,11 +15,18 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/completion/_keyloom-cli
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # --- manual pages, from the programs' own help and short Markdown sources -------
-# go-md2man (Debian's go-md2man) makes the roff; scripts/deps.sh installs it.
-find_program(KEYLOOM_GO_MD2MAN go-md2man REQUIRED)
+# go-md2man (Debian's go-md2man) makes the roff; scripts/deps.sh installs it. A
+# packager's build without it still builds, without the pages.
+find_program(KEYLOOM_GO_MD2MAN go-md2man)
 set(KEYLOOM_MAN_DIR ${CMAKE_BINARY_DIR}/man)
 set(KEYLOOM_MAN_PAGES)
+if(NOT KEYLOOM_GO_MD2MAN)
+  message(WARNING "go-md2man not found: no manual pages (apt-get install go-md2man)")
+endif()
 foreach(page keyloom keyloom-cli keyloom-panel)
+  if(NOT KEYLOOM_GO_MD2MAN)
+    break()
+  endif()
   # keyloom's page is all Markdown: the window has no help to read at build time.
   set(program)
   if(NOT page STREQUAL keyloom)
@@ -30,7 +37,7 @@ foreach(page keyloom keyloom-cli keyloom-panel)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${KEYLOOM_MAN_DIR}
     # A sanitized build runs the programs here too; their leaks at exit are not
     # this step's business.
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 GO_MD2MAN=${KEYLOOM_GO_MD2MAN}
             sh ${PROJECT_SOURCE_DIR}/packaging/man/make-page.sh ${source} ${PROJECT_VERSION}
             ${KEYLOOM_MAN_DIR}/${page}.1.gz ${program}
     DEPENDS ${source} ${PROJECT_SOURCE_DIR}/packaging/man/make-page.sh

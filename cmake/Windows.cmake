@@ -73,6 +73,74 @@ install(FILES ${KEYLOOM_QT_PLATFORM} DESTINATION platforms)
 install(FILES ${KEYLOOM_QT_STYLE} DESTINATION styles)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 
+# --- licences, and where the sources are -------------------------------------------
+# licenses/ holds the licence of every part the packages bundle, as
+# packaging/windows/licenses.txt lists them (scripts/check-windows-licenses.sh
+# proves each packaged DLL has its own); SOURCES.txt says where each part's
+# source is. Qt's texts come from Debian's qt6-base source package, which
+# scripts/qt-licenses.sh keeps in a cache of its own, apart from the Qt build.
+set(KEYLOOM_LICENSE_MANIFEST ${PROJECT_SOURCE_DIR}/packaging/windows/licenses.txt)
+set(KEYLOOM_QT_LICENSES "$ENV{KEYLOOM_QT_LICENSES}")
+if(KEYLOOM_QT_LICENSES STREQUAL "")
+  execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/qt-licenses.sh
+                  OUTPUT_VARIABLE KEYLOOM_QT_LICENSES OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE status)
+  string(REGEX REPLACE ".*\n" "" KEYLOOM_QT_LICENSES "${KEYLOOM_QT_LICENSES}")
+  if(NOT status EQUAL 0 OR NOT IS_DIRECTORY "${KEYLOOM_QT_LICENSES}")
+    message(FATAL_ERROR "Qt's licence texts are missing: scripts/qt-licenses.sh failed")
+  endif()
+endif()
+set(KEYLOOM_LICENSES_DIR ${CMAKE_BINARY_DIR}/licenses)
+file(REMOVE_RECURSE ${KEYLOOM_LICENSES_DIR})
+file(STRINGS ${KEYLOOM_LICENSE_MANIFEST} entries REGEX "^[^#].*[|]")
+foreach(entry IN LISTS entries)
+  string(REGEX MATCH "^([^|]*)[|]([^|]*)[|]" matched "${entry}")
+  string(STRIP "${CMAKE_MATCH_1}" name)
+  string(STRIP "${CMAKE_MATCH_2}" source)
+  if(source MATCHES "^keyloom:(.*)")
+    set(path ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_1})
+  elseif(source MATCHES "^qt:(.*)")
+    set(path ${KEYLOOM_QT_LICENSES}/${CMAKE_MATCH_1})
+  else()
+    set(path ${source})
+  endif()
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "licence text ${name}: ${path} does not exist")
+  endif()
+  configure_file(${path} ${KEYLOOM_LICENSES_DIR}/${name} COPYONLY)
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${KEYLOOM_LICENSE_MANIFEST})
+install(DIRECTORY ${KEYLOOM_LICENSES_DIR}/ DESTINATION licenses)
+
+# The versions SOURCES.txt names are those of the Debian packages built from.
+function(keyloom_debian_version package out_version out_source out_source_version)
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}|\${source:Package}|\${source:Version}"
+                          ${package}
+                  OUTPUT_VARIABLE fields RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${package} is not installed (scripts/deps.sh --windows installs it)")
+  endif()
+  string(REPLACE "|" ";" fields "${fields}")
+  list(GET fields 0 version)
+  list(GET fields 1 source)
+  list(GET fields 2 source_version)
+  set(${out_version} ${version} PARENT_SCOPE)
+  set(${out_source} ${source} PARENT_SCOPE)
+  set(${out_source_version} ${source_version} PARENT_SCOPE)
+endfunction()
+set(KEYLOOM_VERSION ${PROJECT_VERSION})
+keyloom_debian_version(qt6-base-dev QT_DEBIAN_VERSION unused unused)
+string(REGEX REPLACE "[+].*" "" QT_UPSTREAM_VERSION ${QT_DEBIAN_VERSION})
+keyloom_debian_version(qt6-translations-l10n unused unused QT_TRANSLATIONS_VERSION)
+keyloom_debian_version(gcc-mingw-w64-x86-64-posix-runtime GCC_RUNTIME_VERSION GCC_SOURCE
+                       GCC_SOURCE_VERSION)
+keyloom_debian_version(mingw-w64-x86-64-dev MINGW_VERSION MINGW_SOURCE MINGW_SOURCE_VERSION)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/SOURCES.txt.in
+               ${CMAKE_BINARY_DIR}/SOURCES.txt @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/SOURCES.txt DESTINATION .)
+# The installer shows Keyloom's licence before it installs.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+
 # --- packages: cpack makes the zip and the installer ----------------------------
 set(CPACK_PACKAGE_NAME Keyloom)
 set(CPACK_PACKAGE_VENDOR "Tevrano")

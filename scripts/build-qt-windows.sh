@@ -21,9 +21,6 @@ if [ -e "$prefix/.complete" ]; then
     exit 0
 fi
 
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-
 # Two builds must not share the work folder.
 mkdir -p "$cache"
 exec 8>"$cache/qt-build.lock"
@@ -40,26 +37,7 @@ src=$(find "$src_root" -mindepth 1 -maxdepth 1 -type d | head -n1)
 if [ -z "$src" ] || [ ! -e "$src/.keyloom-patched" ]; then
     rm -rf "$src_root"
     mkdir -p "$src_root"
-    # apt-get source needs a deb-src entry; add one for this release only if
-    # none is there yet, beside (not in) the system's own list.
-    if ! apt-get source --print-uris "qt6-base=$version" >/dev/null 2>&1; then
-        codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-        echo "== adding deb-src entries for $codename"
-        printf '%s\n' \
-            "Types: deb-src" \
-            "URIs: http://deb.debian.org/debian" \
-            "Suites: $codename $codename-updates" \
-            "Components: main" \
-            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" \
-            "" \
-            "Types: deb-src" \
-            "URIs: http://deb.debian.org/debian-security" \
-            "Suites: $codename-security" \
-            "Components: main" \
-            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
-            "${as_root[@]}" tee /etc/apt/sources.list.d/keyloom-deb-src.sources >/dev/null
-        "${as_root[@]}" apt-get update -qq
-    fi
+    bash "$here/scripts/deb-src.sh" "qt6-base=$version"
     echo "== fetching qt6-base $version source"
     (cd "$src_root" && apt-get source -qq "qt6-base=$version" >/dev/null)
     src=$(find "$src_root" -mindepth 1 -maxdepth 1 -type d | head -n1)

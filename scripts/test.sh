@@ -21,6 +21,9 @@ if [ "$windows" -eq 1 ]; then
     echo "== Qt for Windows"
     KEYLOOM_QT_WINDOWS=$(bash scripts/build-qt-windows.sh | tee /dev/stderr | tail -n1)
     export KEYLOOM_QT_WINDOWS
+    echo "== Qt's licence texts for the Windows packages"
+    KEYLOOM_QT_LICENSES=$(bash scripts/qt-licenses.sh | tail -n1)
+    export KEYLOOM_QT_LICENSES
 else
     bash scripts/deps.sh --fuzz dpkg-dev file xvfb xauth xdotool
 fi
@@ -52,6 +55,7 @@ if [ "$windows" -eq 1 ]; then
     for package in build/windows/Keyloom-*-win64.zip build/windows/Keyloom-*-win64.exe; do
         echo "   $(basename "$package"): $(du -k "$package" | cut -f1) KiB"
     done
+    bash scripts/check-windows-licenses.sh build/windows/Keyloom-*-win64.zip
     echo "== Windows programs under Wine against the virtual panel"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
 fi

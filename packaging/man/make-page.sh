@@ -5,6 +5,7 @@
 # the page says what the program says. <!-- comments --> in TEMPLATE, notes for
 # the team, are left out. go-md2man makes the roff.
 # Usage: make-page.sh TEMPLATE VERSION OUT [PROGRAM]
+#   GO_MD2MAN  the go-md2man to use (default: the one on PATH)
 set -eu
 template=$1 version=$2 out=$3 program=${4:-}
 here=$(dirname "$0")
@@ -26,6 +27,6 @@ done
 }
 
 markdown >"$out.md"
-go-md2man -in "$out.md" -out "$out.roff"
+"${GO_MD2MAN:-go-md2man}" -in "$out.md" -out "$out.roff"
 gzip -9n <"$out.roff" >"$out"
 rm -f "$out.md" "$out.roff"
