@@ -56,7 +56,7 @@ Faults:
                     thread reads it, so a busy machine needs more
 
 Panel after panel (for keyloom-cli write --each):
-  --unplugged       start with no panel on the line: it hears and says nothing
+  --unplugged       start with no panel on the line: it hears and says nothing;
                     SIGUSR1 takes the panel off the line or puts one on; a panel
                     put on loads --memory FILE afresh, so copying another image
                     to FILE first makes it a different panel
