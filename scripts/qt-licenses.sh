@@ -47,8 +47,9 @@ fi
 while read -r f; do
     [ -s "$work/tree/$f" ] || { echo "qt6-base $version has no $f" >&2; exit 1; }
 done <<<"$wanted"
-rm -rf "$dir"
 mkdir -p "$cache"
+# Texts kept for another list or Qt version are not needed again.
+find "$cache" -mindepth 1 -maxdepth 1 -name 'qt-licenses-*' -exec rm -rf {} +
 mv "$work/tree" "$dir"
 touch "$dir/.complete"
 echo "$dir"
