@@ -34,10 +34,8 @@ cli="$root/usr/bin/keyloom-cli"
 
 echo "-- AppStream"
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.tevrano.Keyloom.metainfo.xml"
-launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' \
-    "$root/usr/share/metainfo/io.tevrano.Keyloom.metainfo.xml")
-[ -e "$root/usr/share/applications/$launchable" ] ||
-    { echo "the metainfo launches $launchable, which the package lacks" >&2; exit 1; }
+# The whole tree: the desktop entry the metainfo launches must be there too.
+appstreamcli validate-tree --no-net "$root"
 
 echo "-- manual pages"
 for page in keyloom keyloom-cli keyloom-panel; do
