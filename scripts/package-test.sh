@@ -11,15 +11,16 @@ cmake --build --preset default
 (cd build/default && cpack -G DEB >/dev/null)
 deb=$(ls build/default/keyloom_*_amd64.deb | head -n 1)
 
-echo "-- lintian"
-# Every error and warning fails; overrides, if ever needed, say why beside them.
-lintian --fail-on error,warning --display-level ">=warning" "$deb" 2>&1 |
-    grep -v '^running with root privileges' || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian finds faults in $deb" >&2; exit 1; }
-
 root=$(mktemp -d)
 stage=$(mktemp -d)
 trap 'rm -rf "$root" "$stage"' EXIT
+
+echo "-- lintian"
+# Every error and warning fails; overrides, if ever needed, say why beside them.
+status=0
+lintian --fail-on error,warning "$deb" >"$stage/lintian.txt" 2>&1 || status=$?
+grep -v '^running with root privileges' "$stage/lintian.txt" || true
+[ "$status" -eq 0 ] || { echo "lintian finds errors or warnings in $deb" >&2; exit 1; }
 dpkg-deb -x "$deb" "$root"
 for f in usr/bin/keyloom usr/bin/keyloom-cli usr/bin/keyloom-panel \
          usr/share/applications/keyloom.desktop usr/share/icons/hicolor/scalable/apps/keyloom.svg \
