@@ -3,8 +3,8 @@
 # every .dll, .exe and .qm in it has a line there, and each licence text its
 # lines name is in licenses/, not empty; SOURCES.txt is there. Where a line
 # gives a text that shows the code is built in, that text is in exactly the
-# files the line names: so a library that enters another DLL, or leaves one,
-# shows here.
+# DLLs and programs the line names: so a library that enters another DLL, or
+# leaves one, shows here.
 # Usage: scripts/check-windows-licenses.sh ZIP
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 ZIP" >&2; exit 2; }
@@ -32,7 +32,8 @@ for binary in $binaries; do
     while IFS='|' read -r licence covers evidence; do
         listed=0
         [[ " $covers " == *" $name "* ]] && listed=1
-        if [ -n "$evidence" ]; then
+        # Catalogues hold texts, not code: a library's messages may be there.
+        if [ -n "$evidence" ] && [[ $name != *.qm ]]; then
             found=0
             grep -qaF -- "$evidence" "$top/$binary" && found=1
             [ "$found" -eq 1 ] && [ "$listed" -eq 0 ] &&
