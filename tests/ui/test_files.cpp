@@ -123,9 +123,10 @@ void FilesTest::init() {
     m_window->show();
     m_window->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
     // An image that is not all zero, so "kept" and "replaced" differ.
+    SpdImage image{};
     for (int i = 0; i < 512; ++i)
-        form().image()[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
-    form().refreshViews();
+        image[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
+    PutImage(form(), image);
 }
 
 void FilesTest::cleanup() {
@@ -259,7 +260,7 @@ void FilesTest::namesInAnyScriptAndLength() {
     save(full);
     QCOMPARE(m_form2Label1, name);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom - ") + name);
-    form().image().fill(0);
+    PutImage(form(), SpdImage{});
     load(full);
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
     QCOMPARE(ImageBytes(form()), Read(full));

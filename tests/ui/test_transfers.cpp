@@ -73,8 +73,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
-        (*w)->image() = Pattern(3);
-        (*w)->refreshViews();
+        PutImage(*w->form, Pattern(3));
         // A list edit, committed by the pointer over the margin: K4 = 布幕上.
         w->child<QComboBox>(QStringLiteral("ComboBox7"))->setCurrentIndex(1);
         w->hoverMargin();
@@ -96,13 +95,17 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
                 QVERIFY2(!w->child(QLatin1String(name))->isEnabled(), name);
             QTRY_COMPARE_WITH_TIMEOUT(Text(*w, "Label6"), QStringLiteral("燒錄中 ..."), 2000);
             // An edit made while the write runs does not reach the frames still to go.
-            (*w)->image()[500] ^= 0xFF;
+            (*w)->document().setByte(500, std::uint8_t(sent[500] ^ 0xFF), QStringLiteral("edit"));
             QVERIFY(WaitForEnd(*w, 25000));
             QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄成功"));
             QCOMPARE(Text(*w, "Label3"), QStringLiteral("1"));
             // Read back and found whole: the bar is full.
             QCOMPARE(w->child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 128);
             QCOMPARE(panel.readCommands(), 1);
+            // The panel holds the image of the click: the edit made since is
+            // not kept, until it is undone.
+            QVERIFY((*w)->hasUnsavedEdits());
+            (*w)->undo();
             QVERIFY(!(*w)->hasUnsavedEdits());
             qInfo("read-back after the write took %lld ms", (*w)->transfers().lastCheckMs());
             for (const char* name : {"SpeedButton1", "SpeedButton2", "ComboBox1"})
@@ -165,6 +168,7 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     sim::VirtualPanel panel;
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(2)); // not the blank start image, which would ask first
     auto* write = w->child<QPushButton>(QStringLiteral("SpeedButton1"));
     auto* read = w->child<QPushButton>(QStringLiteral("SpeedButton2"));
     QElapsedTimer timer;
@@ -244,7 +248,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         m_config->set(QStringLiteral("VerifyWrites"),
                       row.verify ? QStringLiteral("true") : QStringLiteral("false"));
         windows.push_back(OpenWindow(*panels.back()));
-        (*windows.back())->image() = Pattern(5);
+        PutImage(*windows.back()->form, Pattern(5));
         QTest::mouseClick(windows.back()->child<QPushButton>(QStringLiteral("SpeedButton1")),
                           Qt::LeftButton);
     }
@@ -275,8 +279,7 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
-    (*w)->image() = Pattern(1);
-    (*w)->refreshViews();
+    PutImage(*w->form, Pattern(1));
     const SpdImage before = (*w)->image();
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
