@@ -49,5 +49,5 @@ void Big5CodecTest::encodes() {
         QCOMPARE(*bytes, big5);
 }
 
-QTEST_GUILESS_MAIN(Big5CodecTest)
+QTEST_MAIN(Big5CodecTest)
 #include "test_big5_codec.moc"

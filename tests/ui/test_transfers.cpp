@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -12,6 +14,7 @@
 #include "ui/cell_edit.h"
 #include "ui/demo_panel.h"
 #include "ui/tab_control.h"
+#include "ui/window_keys.h"
 #include "tests/support/pattern.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -40,6 +43,8 @@ private slots:
     void stopAndCloseDuringTransfers();
     void checkAfterWriteTellsWhatThePanelHolds();
     void shortAnswerLeavesImageAndViewsAlone();
+    void completeReadIsOneStepThatGivesTheEditsBack();
+    void stopQuestionClosesWhenTheWriteEnds();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing_data();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing();
 
@@ -257,7 +262,8 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         const Window& w = *windows[i];
         QVERIFY2(WaitForEnd(w, 60000), row.name);
         const TransferReport& report = w->transfers().lastReport();
-        QVERIFY2(report.end == row.end, row.name);
+        QVERIFY2(report.end == row.end,
+                 qPrintable(QString::fromUtf8(row.name) + u' ' + report.reason));
         if (!row.status.isEmpty())
             QCOMPARE(Text(w, "Label6"), row.status);
         QCOMPARE(w.child(QStringLiteral("Label6"))->toolTip(), report.reason);
@@ -287,6 +293,83 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
     QCOMPARE((*w)->byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
+}
+
+// A read over the installer's edits (one still being typed) replaces them as
+// one step; undo gives them back. While the read runs, undo does nothing.
+void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
+    sim::PanelOptions options;
+    options.replyDelayMs = 1500; // long enough to press keys while it runs
+    sim::VirtualPanel panel(options);
+    panel.setMemory(Pattern(9));
+    QVERIFY(panel.start().ok());
+    auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(1));
+    w->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
+    CellEdit* cell = (*w)->byteGrid().cell(3);
+    cell->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(cell, QStringLiteral("5A"));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    QTest::keyClicks((*w)->byteGrid().cell(4), QStringLiteral("6B")); // not left yet
+    SpdImage edited = (*w)->image();
+    edited[4] = 0x6B;
+
+    Press(*w->form, keys::kRead);
+    QVERIFY((*w)->transfers().isRunning());
+    Press(*w->form, keys::kUndo);
+    QCOMPARE(int((*w)->image()[3]), 0x5A);
+    QVERIFY(WaitForEnd(*w, 25000));
+    QVERIFY2(Text(*w, "Label6") == QStringLiteral("讀取完成"),
+             qPrintable((*w)->transfers().lastReport().reason));
+    QCOMPARE((*w)->image(), Pattern(9));
+    QVERIFY(!(*w)->hasUnsavedEdits()); // the panel holds it
+
+    Press(*w->form, keys::kUndo);
+    QCOMPARE((*w)->image(), edited);
+    QCOMPARE((*w)->byteGrid().cell(4)->text(), QStringLiteral("6B"));
+    QVERIFY((*w)->hasUnsavedEdits());
+    Press(*w->form, keys::kRedo);
+    QCOMPARE((*w)->image(), Pattern(9));
+    QVERIFY(!(*w)->hasUnsavedEdits());
+}
+
+// The real question box: the write ends (the line drops) while it is open, so
+// it closes by itself and the outcome shows.
+void TransfersTest::stopQuestionClosesWhenTheWriteEnds() {
+    sim::VirtualPanel panel;
+    QVERIFY(panel.start().ok());
+    auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(4));
+    (*w)->setUserQuestion({});
+    QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.received().size() > 17 * 2, 5000); // data frames going
+    QString asked;
+    bool leftOpen = false;
+    QElapsedTimer sinceStop;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (asked.isEmpty()) {
+            asked = box->text();
+            panel.stop();
+            sinceStop.start();
+        } else if (sinceStop.elapsed() > 20000) {
+            leftOpen = true; // fail rather than wait for ever
+            box->reject();
+        }
+    });
+    watch.start(20);
+    QTest::keyClick(w->form.get(), Qt::Key_Escape); // returns once the question has gone
+    watch.stop();
+    QVERIFY(!leftOpen);
+    QVERIFY2(asked.contains(QStringLiteral("partly written")), qPrintable(asked));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!(*w)->transfers().isRunning());
+    QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄失敗"));
+    QCOMPARE(w->messages.size(), 1); // the line went, the panel partly written: told at once
+    QVERIFY((*w)->isVisible());
 }
 
 void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing_data() {

@@ -61,6 +61,19 @@ template <class T = QWidget> T* Child(const QWidget& parent, const QString& name
     return child;
 }
 
+// The key goes to what has the focus in `window`, through the shortcut check
+// first, as a real key press does. The window must be active for its keys; the
+// offscreen platform does not give it back after a dialog, as a desktop does.
+inline void Press(QWidget& window, const QKeySequence& key) {
+    if (!window.isActiveWindow()) {
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+    }
+    QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
+    const QKeyCombination k = key[0];
+    QTest::keyClick(target, k.key(), k.keyboardModifiers());
+}
+
 // Puts `image` into the window's document as an image kept somewhere (as a
 // read would), so a test starts from bytes of its own.
 inline void PutImage(MainWindow& form, const SpdImage& image) {
