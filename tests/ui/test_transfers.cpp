@@ -254,6 +254,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
                       row.verify ? QStringLiteral("true") : QStringLiteral("false"));
         windows.push_back(OpenWindow(*panels.back()));
         PutImage(*windows.back()->form, Pattern(5));
+        (*windows.back())->document().setByte(200, 0x5A, QStringLiteral("edit"));
         QTest::mouseClick(windows.back()->child<QPushButton>(QStringLiteral("SpeedButton1")),
                           Qt::LeftButton);
     }
@@ -272,9 +273,10 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         if (row.end == End::Failed)
             QVERIFY2(report.reason.contains(QStringLiteral("offset 10")),
                      qPrintable(report.reason));
-        // Only a write told as a success shows the bar full.
+        // Only a write told as a success shows the bar full, and keeps the edit.
         QCOMPARE(w.child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(),
                  row.end == End::Succeeded ? 128 : 124);
+        QCOMPARE(w->hasUnsavedEdits(), row.end != End::Succeeded);
     }
 }
 
