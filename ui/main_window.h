@@ -58,6 +58,10 @@ public:
     // asks first (save, discard or cancel), then loads. True when loaded.
     bool openFile(const QString& path);
 
+    // The commit the pointer makes over the window's bare surface: the cells
+    // the user edited (on the data page), then what every list shows.
+    void commitViews();
+
     // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z). Undo first takes back a half-typed
     // cell or list text; neither does anything while a transfer runs.
     void undo();
@@ -79,7 +83,6 @@ private:
     void showTitle(const QString& title);
     void updateTitle();
     void startUp();
-    void commitViews(); // the designed commit on hover
     void onPageChanged();
     void onTransferRunning(bool running);
     // Edits not kept anywhere: asks whether to save them first. True: go on.
