@@ -1,5 +1,7 @@
 #include "key_settings_panel.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
@@ -198,13 +200,12 @@ void KeySettingsPanel::commitEdited() {
 }
 
 bool KeySettingsPanel::takeBackTyping() {
-    for (QComboBox* list : m_edited) {
-        if (list->hasFocus()) {
-            showByte(list);
-            return true;
-        }
-    }
-    return false;
+    const auto typing = std::find_if(m_edited.cbegin(), m_edited.cend(),
+                                     [](const QComboBox* list) { return list->hasFocus(); });
+    if (typing == m_edited.cend())
+        return false;
+    showByte(*typing);
+    return true;
 }
 
 void KeySettingsPanel::showByte(QComboBox* list) {
