@@ -53,11 +53,8 @@ void CellEdit::showRefreshed(const QString& text, const QString& tip) {
 bool CellEdit::event(QEvent* event) {
     // A line edit claims undo and redo for its own text; the cell's text is
     // not what the user undoes, the image is.
-    if (event->type() == QEvent::ShortcutOverride &&
-        IsHistoryKey(*static_cast<QKeyEvent*>(event))) {
-        event->ignore();
+    if (LeaveHistoryKeyToWindow(event))
         return true;
-    }
     return QLineEdit::event(event);
 }
 

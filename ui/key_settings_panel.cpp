@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -144,11 +143,8 @@ void KeySettingsPanel::connectUserEdits(QComboBox* list) {
 }
 
 bool KeySettingsPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride &&
-        IsHistoryKey(*static_cast<QKeyEvent*>(event))) {
-        event->ignore();
+    if (LeaveHistoryKeyToWindow(event))
         return true;
-    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -38,4 +38,13 @@ inline bool IsHistoryKey(const QKeyEvent& event) {
     return pressed == keys::kUndo || pressed == keys::kRedo || pressed == keys::kRedoAlso;
 }
 
+// In a line edit's (or its filter's) event handling: lets undo and redo go on to
+// the window's keys. True when the event was one of them and is dealt with.
+inline bool LeaveHistoryKeyToWindow(QEvent* event) {
+    if (event->type() != QEvent::ShortcutOverride || !IsHistoryKey(*static_cast<QKeyEvent*>(event)))
+        return false;
+    event->ignore(); // not claimed: the shortcut fires
+    return true;
+}
+
 } // namespace keyloom

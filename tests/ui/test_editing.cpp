@@ -83,23 +83,11 @@ private:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(reinterpret_cast<const char*>(image.data()), qint64(image.size()));
     }
-    // Answers the file dialogs with these paths and counts how often they came up.
-    void answerDialogs(const QString& open, const QString& save) {
-        form().fileActions().setFileDialogs({[this, open] {
-                                                 ++m_dialogs;
-                                                 return open;
-                                             },
-                                             [this, save] {
-                                                 ++m_dialogs;
-                                                 return save;
-                                             }});
-    }
     QString status() const { return m_window->child<QLabel>(QStringLiteral("Label6"))->text(); }
 
     std::unique_ptr<TempConfig> m_config;
     QTemporaryDir m_files;
     std::unique_ptr<Window> m_window;
-    int m_dialogs = 0;
 };
 
 void EditingTest::init() {
@@ -108,7 +96,6 @@ void EditingTest::init() {
     m_config->mapPort(kNoPanelPort, QStringLiteral("/nonexistent/ttyKeyloom"));
     m_window = std::make_unique<Window>();
     m_window->show();
-    m_dialogs = 0;
 }
 
 void EditingTest::cleanup() {
@@ -137,7 +124,7 @@ void EditingTest::undoAndRedoFromACell() {
         emit list(7)->activated(1);
     } else {
         writeFile(QStringLiteral("room.SPD"), PatternImage(4));
-        answerDialogs(file(QStringLiteral("room.SPD")), {});
+        m_window->answerFileDialogs(file(QStringLiteral("room.SPD")), {});
         cell(0)->setFocus();
         Press(form(), keys::kOpen);
     }
@@ -350,7 +337,7 @@ void EditingTest::cellsThatAreNoByteRefuseWriteAndSave() {
     writeFile(QStringLiteral("room.SPD"), PatternImage(6));
     QVERIFY(form().openFile(file(QStringLiteral("room.SPD"))));
     const SpdImage loaded = form().image();
-    answerDialogs({}, file(QStringLiteral("new.SPD")));
+    m_window->answerFileDialogs({}, file(QStringLiteral("new.SPD")));
     selectPage(1);
     typeInto(40, QStringLiteral("ZZ"));
     typeInto(10, QStringLiteral("G1"));
@@ -368,7 +355,7 @@ void EditingTest::cellsThatAreNoByteRefuseWriteAndSave() {
              qPrintable(m_window->messages[0]));
     // Nothing went anywhere, and nothing was asked.
     QCOMPARE(status(), QStringLiteral(":"));
-    QCOMPARE(m_dialogs, 0);
+    QCOMPARE(m_window->fileDialogs, 0);
     QVERIFY(!QFile::exists(file(QStringLiteral("new.SPD"))));
     QFile saved(file(QStringLiteral("room.SPD")));
     QVERIFY(saved.open(QIODevice::ReadOnly));

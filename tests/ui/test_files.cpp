@@ -120,17 +120,6 @@ private:
         answerDialogs({}, p);
         form().fileActions().onSaveClicked();
     }
-    // Answers the file dialogs and counts how often one came up.
-    void countDialogs(const QString& openPath, const QString& savePath) {
-        form().fileActions().setFileDialogs({[this, openPath] {
-                                                 ++m_dialogs;
-                                                 return openPath;
-                                             },
-                                             [this, savePath] {
-                                                 ++m_dialogs;
-                                                 return savePath;
-                                             }});
-    }
     // The user changes a byte, as a cell edit would.
     void edit(int offset) {
         form().document().setByte(offset, std::uint8_t(form().image()[std::size_t(offset)] ^ 0x5A),
@@ -141,11 +130,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_files;
     std::unique_ptr<Window> m_window;
     QString m_form2Label1, m_form2Label2;
-    int m_dialogs = 0;
 };
 
 void FilesTest::init() {
-    m_dialogs = 0;
     m_config = std::make_unique<TempConfig>();
     m_files = std::make_unique<QTemporaryDir>();
     m_window = std::make_unique<Window>();
@@ -529,7 +516,7 @@ void FilesTest::ctrlSSavesToTheFileInUse() {
     if (fileInUse == QStringLiteral("gone"))
         QVERIFY(QFile::remove(room));
     edit(20);
-    countDialogs({}, path(QStringLiteral("new.SPD")));
+    m_window->answerFileDialogs({}, path(QStringLiteral("new.SPD")));
     // The overwrite question must not come up; should it, it is abandoned.
     bool overwriteAsked = false;
     QTimer::singleShot(0, this, [this, &overwriteAsked] {
@@ -543,7 +530,7 @@ void FilesTest::ctrlSSavesToTheFileInUse() {
         QTest::mouseClick(m_window->child(QStringLiteral("SpeedButtonSave")), Qt::LeftButton);
     else
         Press(form(), key);
-    QCOMPARE(m_dialogs, dialog ? 1 : 0);
+    QCOMPARE(m_window->fileDialogs, dialog ? 1 : 0);
     QVERIFY(!overwriteAsked);
     QCOMPARE(Read(dialog ? path(QStringLiteral("new.SPD")) : room), ImageBytes(form()));
     QCOMPARE(form().windowTitle(), title);
@@ -643,7 +630,7 @@ void FilesTest::unsavedEditsAskSaveDiscardOrCancel() {
         edit(30);
     const QByteArray edited = ImageBytes(form());
     m_window->choice = QMessageBox::StandardButton(answer);
-    countDialogs(other, saveName.isEmpty() ? QString() : path(saveName));
+    m_window->answerFileDialogs(other, saveName.isEmpty() ? QString() : path(saveName));
     if (way == QStringLiteral("close")) {
         form().close();
     } else if (way == QStringLiteral("open")) {

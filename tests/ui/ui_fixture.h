@@ -114,6 +114,19 @@ struct Window {
         });
     }
 
+    // The file dialogs answer these paths (empty: cancelled), counted in `fileDialogs`.
+    int fileDialogs = 0;
+    void answerFileDialogs(const QString& openPath, const QString& savePath) {
+        form->fileActions().setFileDialogs({[this, openPath] {
+                                                ++fileDialogs;
+                                                return openPath;
+                                            },
+                                            [this, savePath] {
+                                                ++fileDialogs;
+                                                return savePath;
+                                            }});
+    }
+
     MainWindow* operator->() const { return form.get(); }
     template <class T = QWidget> T* child(const QString& name) const {
         return Child<T>(*form, name);
