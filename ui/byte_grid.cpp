@@ -2,22 +2,19 @@
 
 #include <optional>
 
-#include <QStringEncoder>
 #include <QToolButton>
 
-#ifdef Q_OS_WIN
-#include <qt_windows.h>
-constexpr UINT kBig5CodePage = 950;
-#endif
-
 #include "core/cell_codec.h"
-#include "ui/cell_edit.h"
-#include "ui/grid_geometry.h"
 #include "storage/utf8.h"
+#include "ui/big5_codec.h"
+#include "ui/cell_edit.h"
+#include "ui/image_document.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
 
 namespace keyloom {
+
+static_assert(kGridCells == kGridBytes);
 
 namespace {
 
@@ -34,38 +31,11 @@ CellCommit CommitHex(const QString& text) {
     return {std::nullopt, QObject::tr("Not a byte: type one or two hex digits (0-9, A-F).")};
 }
 
-// `text` in Big5, or nothing when a character has no Big5 code.
-std::optional<QByteArray> EncodeBig5(const QString& text) {
-    if (text.isEmpty())
-        return QByteArray();
-#ifdef Q_OS_WIN
-    // Qt for Windows has no ICU and so no Big5 codec; Windows' code page 950 is
-    // Big5 (with Microsoft's few additions).
-    const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
-    const int length = int(text.size());
-    BOOL unmappable = FALSE;
-    const int size = WideCharToMultiByte(kBig5CodePage, WC_NO_BEST_FIT_CHARS, wide, length,
-                                         nullptr, 0, nullptr, &unmappable);
-    if (size <= 0 || unmappable)
-        return std::nullopt;
-    QByteArray bytes(size, '\0');
-    WideCharToMultiByte(kBig5CodePage, WC_NO_BEST_FIT_CHARS, wide, length, bytes.data(), size,
-                        nullptr, nullptr);
-    return bytes;
-#else
-    QStringEncoder big5("Big5");
-    const QByteArray bytes = big5.encode(text);
-    if (big5.hasError() || !big5.isValid())
-        return std::nullopt;
-    return bytes;
-#endif
-}
-
 CellCommit CommitAscii(const QString& text) {
     // The stand-in only says "no character of its own": the byte stays as it is.
     if (text == kStandIn)
         return {};
-    const std::optional<QByteArray> bytes = EncodeBig5(text);
+    const std::optional<QByteArray> bytes = Big5Codec::encode(text);
     if (!bytes)
         return {std::nullopt, QObject::tr("This character has no Big5 code.")};
     return {AsciiCommit(std::string_view(bytes->constData(), std::size_t(bytes->size()))), {}};
@@ -73,8 +43,8 @@ CellCommit CommitAscii(const QString& text) {
 
 } // namespace
 
-ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, SpdImage& image)
-    : QObject(page), m_page(page), m_image(image) {
+ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, ImageDocument& document)
+    : QObject(page), m_page(page), m_document(document) {
     auto* hex =
         MakePictureButton(toolPanel, "SpeedButtonHEX", {312, 24, 50, 60},
                           DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
@@ -83,15 +53,19 @@ ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, SpdImage& image)
         MakePictureButton(toolPanel, "SpeedButtonACSII", {364, 24, 50, 60},
                           DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
                           tr("Show the bytes as characters"));
+    m_hexButton = hex;
+    m_asciiButton = ascii;
     connect(hex, &QToolButton::clicked, this, [this] { showHex(); });
     connect(ascii, &QToolButton::clicked, this, [this] { showAscii(); });
+    connect(&m_document, &ImageDocument::bytesChanged, this, &ByteGrid::onBytesChanged);
+    connect(&m_document, &ImageDocument::editsWanted, this, &ByteGrid::commit);
 }
 
 void ByteGrid::buildCells() {
     QFont font = m_page->font();
     font.setPointSize(10);
     QWidget* previous = nullptr;
-    for (int i = 0; i < kGridBytes; ++i) {
+    for (int i = 0; i < kGridCells; ++i) {
         auto* cell = new CellEdit(m_page);
         m_cells[std::size_t(i)] = cell;
         cell->setText(QStringLiteral("00"));
@@ -104,56 +78,128 @@ void ByteGrid::buildCells() {
         cell->setGeometry(CellLeft(i), CellTop(i), kCellWidth, kCellHeight);
         cell->setObjectName(QStringLiteral("E%1").arg(i));
         connect(cell, &CellEdit::userEdited, this, &ByteGrid::onCellEdited);
+        connect(cell, &CellEdit::left, this, [this](CellEdit* c) {
+            const int index = indexOf(c);
+            commitCell(index);
+            // A cell left with a text of its own ("5", "ff") shows the byte's.
+            if (!c->isInvalid())
+                showByte(index);
+        });
+        connect(cell, &CellEdit::stepWanted, this,
+                [this](CellEdit* c, CellStep step) { moveTo(c, NeighbourCell(indexOf(c), step)); });
+        connect(cell, &CellEdit::enterPressed, this, [this](CellEdit* c) {
+            const int index = indexOf(c);
+            commitCell(index);
+            moveTo(c, NeighbourCell(index, CellStep::Right));
+        });
         if (previous)
             QWidget::setTabOrder(previous, cell);
         previous = cell;
     }
 }
 
+QList<QWidget*> ByteGrid::cellFocusOrder() const {
+    return QList<QWidget*>(m_cells.begin(), m_cells.end());
+}
+
+int ByteGrid::indexOf(const CellEdit* cell) const {
+    const auto it = std::find(m_cells.begin(), m_cells.end(), cell);
+    return int(it - m_cells.begin());
+}
+
 void ByteGrid::onCellEdited(CellEdit* cell) {
     // Say at once that a text is no byte, rather than only when it is not committed.
     const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
     cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
-    emit userEdited();
+}
+
+void ByteGrid::moveTo(CellEdit* from, int index) {
+    if (index < 0) {
+        // The edge of the grid: the cell stays, its edit taken.
+        const int here = indexOf(from);
+        commitCell(here);
+        if (!from->isInvalid())
+            showByte(here);
+        from->selectAll();
+        return;
+    }
+    // Leaving the cell takes its edit; the next one comes up selected.
+    m_cells[std::size_t(index)]->setFocus(Qt::OtherFocusReason);
 }
 
 void ByteGrid::refresh() {
-    refreshCells(false);
+    for (int i = 0; i < kGridCells; ++i)
+        showByte(i);
 }
 
-void ByteGrid::refreshKeepingInvalid() {
-    refreshCells(true);
+void ByteGrid::showByte(int index) {
+    const std::uint8_t b = m_document.byteAt(index);
+    CellEdit* cell = m_cells[std::size_t(index)];
+    if (m_hexMode) {
+        cell->showRefreshed(FromUtf8(ByteToHex(b)));
+    } else if (AsciiHasOwnCharacter(b) || b == 0) {
+        cell->showRefreshed(FromUtf8(AsciiDisplay(b)));
+    } else {
+        // The stand-in does not say which byte it stands for; the tooltip does.
+        cell->showRefreshed(FromUtf8(AsciiDisplay(b)),
+                            QStringLiteral("0x") + FromUtf8(ByteToHex(b)));
+    }
 }
 
-void ByteGrid::refreshCells(bool keepInvalid) {
-    for (int i = 0; i < kGridBytes; ++i) {
-        const std::uint8_t b = m_image[std::size_t(i)];
-        CellEdit* cell = m_cells[std::size_t(i)];
-        if (keepInvalid && cell->isInvalid())
-            continue;
-        if (m_hexMode) {
-            cell->showRefreshed(FromUtf8(ByteToHex(b)));
-        } else if (AsciiHasOwnCharacter(b) || b == 0) {
-            cell->showRefreshed(FromUtf8(AsciiDisplay(b)));
-        } else {
-            // The stand-in does not say which byte it stands for; the tooltip does.
-            cell->showRefreshed(FromUtf8(AsciiDisplay(b)),
-                                QStringLiteral("0x") + FromUtf8(ByteToHex(b)));
+void ByteGrid::onBytesChanged(const QList<int>& offsets) {
+    for (int offset : offsets) {
+        if (offset >= kGridCells)
+            break;
+        CellEdit* cell = m_cells[std::size_t(offset)];
+        // The user is still in the cell whose text just went in: "5" stays "5"
+        // rather than turning into "05" under the caret.
+        if (cell->hasFocus() && !cell->isEdited()) {
+            const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
+            if (c.byte && *c.byte == m_document.byteAt(offset))
+                continue;
         }
+        showByte(offset);
+        // An undo under the caret: the byte shown is ready to be typed over.
+        if (cell->hasFocus())
+            cell->selectAll();
     }
 }
 
 void ByteGrid::commit() {
-    for (int i = 0; i < kGridBytes; ++i) {
-        CellEdit* cell = m_cells[std::size_t(i)];
-        // Untouched cells keep their bytes: viewing never rewrites the image.
-        if (!cell->isEdited())
-            continue;
-        const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
-        if (c.byte)
-            m_image[std::size_t(i)] = *c.byte;
-        cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
+    for (int i = 0; i < kGridCells; ++i)
+        commitCell(i);
+}
+
+void ByteGrid::commitCell(int index) {
+    CellEdit* cell = m_cells[std::size_t(index)];
+    // Untouched cells keep their bytes: viewing never rewrites the image.
+    if (!cell->isEdited())
+        return;
+    const CellCommit c = m_hexMode ? CommitHex(cell->text()) : CommitAscii(cell->text());
+    cell->setInvalid(!c.invalidBecause.isEmpty(), c.invalidBecause);
+    if (!c.invalidBecause.isEmpty()) {
+        m_document.reportUnreadable(index);
+        return; // the text stays as typed, edited and marked, until corrected
     }
+    cell->markTaken();
+    if (c.byte)
+        m_document.setByte(index, *c.byte, tr("Edit byte %1").arg(index));
+    if (!cell->hasFocus())
+        showByte(index);
+}
+
+bool ByteGrid::takeBackTyping() {
+    for (int i = 0; i < kGridCells; ++i) {
+        CellEdit* cell = m_cells[std::size_t(i)];
+        if (!cell->hasFocus())
+            continue;
+        if (!cell->isEdited())
+            return false;
+        showByte(i);
+        cell->selectAll();
+        return true;
+    }
+    return false;
 }
 
 void ByteGrid::setCellsVisible(bool visible) {
@@ -162,15 +208,18 @@ void ByteGrid::setCellsVisible(bool visible) {
 }
 
 void ByteGrid::showHex() {
-    emit modeAboutToChange();
-    m_hexMode = true;
-    emit modeChanged();
+    switchMode(true);
 }
 
 void ByteGrid::showAscii() {
-    emit modeAboutToChange();
-    m_hexMode = false;
-    emit modeChanged();
+    switchMode(false);
+}
+
+void ByteGrid::switchMode(bool hex) {
+    // What is typed goes in while the old mode still reads it.
+    m_document.gatherEdits();
+    m_hexMode = hex;
+    refresh();
 }
 
 } // namespace keyloom

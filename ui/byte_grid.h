@@ -2,52 +2,63 @@
 
 #include <array>
 
+#include <QList>
 #include <QObject>
 
 #include "core/spd_image.h"
+#include "ui/grid_geometry.h"
 
 class QWidget;
 
 namespace keyloom {
 
 class CellEdit;
+class ImageDocument;
 
 // The byte grid of the data pages: 256 cells E0..E255 over bytes 0..255 of the
 // image, in hex or ASCII, with the HEX and ASCII buttons that switch the mode.
+// It shows every change of the document at once; a cell's edit goes into the
+// document as one step when the user leaves the cell, presses Enter, or the
+// image is about to be used.
 class ByteGrid : public QObject {
     Q_OBJECT
 public:
     // `page` holds the cells, `toolPanel` the two mode buttons (built now).
-    ByteGrid(QWidget* page, QWidget* toolPanel, SpdImage& image);
+    ByteGrid(QWidget* page, QWidget* toolPanel, ImageDocument& document);
 
     void buildCells(); // the 256 cells, at their start-up step
-    void refresh();    // image -> cells; clears the edited and invalid marks
-    // image -> cells, except cells whose text is no byte: they keep text and mark.
-    void refreshKeepingInvalid();
-    void commit();    // edited cells -> image; a text that is no byte is marked
+    void refresh();    // document -> every cell; clears the edited and invalid marks
+    // Edited cells -> document, one step each; a text that is no byte keeps its
+    // byte and is marked (and reported, when the document is gathering edits).
+    void commit();
+    // Ctrl+Z with a half-typed cell: the cell shows its byte again. False when
+    // the focus is in no cell with an edit of its own.
+    bool takeBackTyping();
     void showHex();   // the HEX button
     void showAscii(); // the ASCII button
     void setCellsVisible(bool visible);
 
     bool hexMode() const { return m_hexMode; }
     CellEdit* cell(int index) const { return m_cells[std::size_t(index)]; }
-
-signals:
-    // A mode button was pressed: commit the views while the old mode still reads them.
-    void modeAboutToChange();
-    // The mode changed: every view wants refreshing.
-    void modeChanged();
-    // The user typed into a cell.
-    void userEdited();
+    // The cells in keyboard order, then the two mode buttons.
+    QList<QWidget*> cellFocusOrder() const;
+    QList<QWidget*> modeButtons() const { return {m_hexButton, m_asciiButton}; }
 
 private:
     void onCellEdited(CellEdit* cell);
-    void refreshCells(bool keepInvalid);
+    void onBytesChanged(const QList<int>& offsets);
+    void commitCell(int index);
+    void showByte(int index);
+    void moveTo(CellEdit* from, int index);
+    void switchMode(bool hex);
+    int indexOf(const CellEdit* cell) const;
 
     QWidget* m_page;
-    SpdImage& m_image;
+    ImageDocument& m_document;
     bool m_hexMode = true;
-    std::array<CellEdit*, kGridBytes> m_cells{};
+    std::array<CellEdit*, kGridCells> m_cells{};
+    QWidget* m_hexButton = nullptr;   // "SpeedButtonHEX"
+    QWidget* m_asciiButton = nullptr; // "SpeedButtonACSII"
 };
 
 } // namespace keyloom

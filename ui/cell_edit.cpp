@@ -1,6 +1,11 @@
 #include "cell_edit.h"
 
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include "ui/window_keys.h"
 
 namespace keyloom {
 
@@ -8,6 +13,12 @@ namespace {
 const QColor kBorder(0x70, 0x70, 0x70);
 const QColor kInvalidBorder(0xD0, 0x00, 0x00);
 const QColor kInvalidBase(0xFF, 0xD8, 0xD8);
+
+// Focus that comes back after a menu or from another window is the user
+// returning to a half-typed text: it keeps its caret.
+bool ReturnsFocus(Qt::FocusReason reason) {
+    return reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason;
+}
 } // namespace
 
 CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent) {
@@ -37,6 +48,65 @@ void CellEdit::showRefreshed(const QString& text, const QString& tip) {
         setToolTip(tip);
     if (this->text() != text)
         setText(text);
+}
+
+bool CellEdit::event(QEvent* event) {
+    // A line edit claims undo and redo for its own text; the cell's text is
+    // not what the user undoes, the image is.
+    if (LeaveHistoryKeyToWindow(event))
+        return true;
+    return QLineEdit::event(event);
+}
+
+void CellEdit::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            emit stepWanted(this, CellStep::Left);
+            return;
+        case Qt::Key_Right:
+            emit stepWanted(this, CellStep::Right);
+            return;
+        case Qt::Key_Up:
+            emit stepWanted(this, CellStep::Up);
+            return;
+        case Qt::Key_Down:
+            emit stepWanted(this, CellStep::Down);
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit enterPressed(this);
+            return;
+        default:
+            break;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void CellEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (ReturnsFocus(event->reason()))
+        return;
+    if (event->reason() == Qt::MouseFocusReason)
+        m_selectOnPress = true;
+    else
+        selectAll();
+}
+
+void CellEdit::focusOutEvent(QFocusEvent* event) {
+    m_selectOnPress = false;
+    QLineEdit::focusOutEvent(event);
+    if (!ReturnsFocus(event->reason()))
+        emit left(this);
+}
+
+void CellEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    if (m_selectOnPress) {
+        m_selectOnPress = false;
+        selectAll();
+    }
 }
 
 void CellEdit::paintEvent(QPaintEvent* event) {

@@ -2,11 +2,17 @@
 
 #include <QLineEdit>
 
+#include "ui/grid_geometry.h"
+
 namespace keyloom {
 
 // One cell of the byte grid: two characters at most, blue text, a flat
 // one-pixel border (red while its text is no byte), and an edited mark that
-// tells the commit which cells the user changed since the last refresh.
+// tells the commit which cells the user changed since they last showed a byte.
+//
+// It edits like a hex editor: focus coming in (by click or key) selects the
+// text, so typing replaces it; the arrow keys and Enter ask to move on; undo
+// and redo go to the window, which takes back a half-typed text itself.
 class CellEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -19,17 +25,32 @@ public:
     // Shows a byte's text (and what it stands for, when the text alone does not
     // say it); clears the edited and invalid marks.
     void showRefreshed(const QString& text, const QString& tip = {});
+    // The text is in the image now: no longer edited, though it stays as typed
+    // while the user is still in the cell.
+    void markTaken() { m_edited = false; }
 
 signals:
     // The user changed the text (never a refresh).
     void userEdited(CellEdit* cell);
+    // The focus went to another control of the window: the edit is done.
+    void left(CellEdit* cell);
+    // An arrow key: the neighbour in that direction, please.
+    void stepWanted(CellEdit* cell, CellStep step);
+    // Enter: take the text and go on to the next cell.
+    void enterPressed(CellEdit* cell);
 
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     bool m_edited = false;
     bool m_invalid = false;
+    bool m_selectOnPress = false; // focus came by a click, whose press would place the caret
 };
 
 } // namespace keyloom

@@ -11,9 +11,11 @@
 #include "storage/settings_store.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
+#include "ui/image_document.h"
 #include "ui/overwrite_dialog.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
+#include "ui/window_keys.h"
 
 namespace keyloom {
 
@@ -70,16 +72,17 @@ QString SaveProblem(const QString& path) {
 
 } // namespace
 
-FileActions::FileActions(QWidget* toolPanel, SpdImage& image)
-    : QObject(toolPanel), m_image(image), m_dialogParent(toolPanel->window()) {
+FileActions::FileActions(QWidget* toolPanel, ImageDocument& document)
+    : QObject(toolPanel), m_document(document), m_dialogParent(toolPanel->window()) {
     m_openButton =
         MakePictureButton(toolPanel, "SpeedButtonOpen", {208, 24, 50, 60},
                           DrawToolButtonPicture(ButtonPicture::OpenFolder, QStringLiteral("開檔")),
-                          tr("Open an .SPD file"));
-    m_saveButton =
-        MakePictureButton(toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
-                          DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
-                          tr("Save the image to a file"));
+                          tr("Open an .SPD file (%1)").arg(KeyText(keys::kOpen)));
+    m_saveButton = MakePictureButton(
+        toolPanel, "SpeedButtonSave", {260, 24, 50, 60},
+        DrawToolButtonPicture(ButtonPicture::Diskette, QStringLiteral("存檔")),
+        tr("Save the image to a file you choose (%1). %2 saves to the file in use.")
+            .arg(KeyText(keys::kSaveAs), KeyText(keys::kSave)));
     connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
     connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
 }
@@ -91,6 +94,10 @@ void FileActions::createOverwriteDialog(QWidget* window) {
 
 void FileActions::setOpenEnabled(bool enabled) {
     m_openButton->setEnabled(enabled);
+}
+
+QList<QWidget*> FileActions::buttons() const {
+    return {m_openButton, m_saveButton};
 }
 
 QString FileActions::dialogFolder() const {
@@ -110,6 +117,26 @@ QString FileActions::openFilters() {
     return QStringLiteral("*.SPD;;") + tr("All files (*)");
 }
 
+void FileActions::prepareSaveDialog(QFileDialog& dialog) const {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(openFilters().split(QStringLiteral(";;")));
+    dialog.setDefaultSuffix(QStringLiteral("SPD"));
+    // The existence test and the dialog of our own take the place of the
+    // toolkit's prompt.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDirectory(dialogFolder());
+    if (!m_document.filePath().isEmpty())
+        dialog.selectFile(m_document.filePath());
+}
+
+QString FileActions::withSpdSuffix(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    if (name.isEmpty() || name.contains(u'.'))
+        return path;
+    return path + QStringLiteral(".SPD");
+}
+
 void FileActions::folderUsed(const QString& path) {
     m_lastFolder = QFileInfo(path).absolutePath();
     if (m_rememberFolder)
@@ -126,55 +153,85 @@ QString FileActions::askOpenPath() {
 QString FileActions::askSavePath() {
     if (m_fileDialogs.save)
         return m_fileDialogs.save();
-    // No filter and no default extension: the name is used as typed. The existence
-    // test and the dialog of our own take the place of the toolkit's prompt.
-    return QFileDialog::getSaveFileName(m_dialogParent, tr("Save SPD file"), dialogFolder(),
-                                        QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+    QFileDialog dialog(m_dialogParent, tr("Save SPD file"));
+    prepareSaveDialog(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    // A system dialog may not add the suffix itself.
+    return withSpdSuffix(dialog.selectedFiles().first());
 }
 
 void FileActions::onOpenClicked() {
     const QString path = askOpenPath();
-    if (path.isEmpty())
-        return;
-    folderUsed(path);
-    const Result<int> loaded = LoadSpdFile(path, m_image);
-    if (!loaded) {
-        emit userMessage(tr("File not loaded"), LoadProblem(path));
-        return;
-    }
-    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
-    emit imageLoaded();
+    if (!path.isEmpty())
+        emit openWanted(path);
 }
 
-void FileActions::onSaveClicked() {
+bool FileActions::load(const QString& path) {
+    folderUsed(path);
+    // A shorter file leaves the rest of the image as it is, edits included.
+    m_document.gatherEdits();
+    SpdImage image = m_document.image();
+    if (!LoadSpdFile(path, image)) {
+        emit userMessage(tr("File not loaded"), LoadProblem(path));
+        return false;
+    }
+    m_document.replaceImage(image, tr("Open %1").arg(SpdFileName(path)), path);
+    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
+    return true;
+}
+
+bool FileActions::readyToSave() {
+    const QList<int> unreadable = m_document.gatherEdits();
+    if (unreadable.isEmpty())
+        return true;
+    emit userMessage(tr("File not saved"),
+                     tr("Nothing was saved: the cells of bytes %1 hold text that is not a byte, "
+                        "so the file would not get what the window shows. Correct them first.")
+                         .arg(UnreadableCellsText(unreadable)));
+    return false;
+}
+
+bool FileActions::saveAs() {
+    if (!readyToSave())
+        return false;
     const QString path = askSavePath();
     if (path.isEmpty())
-        return;
+        return false;
     folderUsed(path);
-    m_savePath = path;
-    emit imageWanted();
-    if (SpdPathTaken(path)) {
-        m_overwriteDialog->setOverwrite([this] { overwrite(); });
-        m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
-        return;
-    }
-    if (const Status saved = SaveSpdFile(path, m_image); !saved) {
-        emit userMessage(tr("File not saved"), SaveProblem(path));
-        return;
-    }
-    emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
-    emit imageSaved();
+    if (!SpdPathTaken(path))
+        return writeFile(path, false);
+    bool saved = false;
+    m_overwriteDialog->setOverwrite([this, path, &saved] { saved = writeFile(path, true); });
+    m_overwriteDialog->ask(SpdFileName(path), QStringLiteral("檔案已經存在,您要覆蓋它嗎?"));
+    m_overwriteDialog->setOverwrite({});
+    return saved;
 }
 
-void FileActions::overwrite() {
-    emit imageWanted();
-    if (const Status saved = SaveSpdFile(m_savePath, m_image); !saved) {
-        emit userMessage(tr("File not saved"),
-                         SaveProblem(m_savePath) + tr("\n\nThe existing file was left as it was."));
-        return;
+bool FileActions::save() {
+    const QString path = m_document.filePath();
+    if (path.isEmpty())
+        return saveAs();
+    if (!readyToSave())
+        return false;
+    // The file being edited: replacing it is what the key means.
+    return writeFile(path, SpdPathTaken(path));
+}
+
+bool FileActions::writeFile(const QString& path, bool replacing) {
+    if (const Status saved = SaveSpdFile(path, m_document.image()); !saved) {
+        QString why = SaveProblem(path);
+        if (replacing)
+            why += tr("\n\nThe existing file was left as it was.");
+        emit userMessage(tr("File not saved"), why);
+        return false;
     }
-    emit titleChanged(QStringLiteral("Keyloom - ") + SpdFileName(m_savePath));
-    emit imageSaved();
+    m_document.setFilePath(path);
+    m_document.markKept();
+    // As designed: a replaced file names the program, a new one the product.
+    emit titleChanged((replacing ? QStringLiteral("Keyloom - ") : QStringLiteral("Farrowlink - ")) +
+                      SpdFileName(path));
+    return true;
 }
 
 } // namespace keyloom

@@ -2,25 +2,27 @@
 
 #include <functional>
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
-#include "core/spd_image.h"
-
+class QFileDialog;
 class QToolButton;
 class QWidget;
 
 namespace keyloom {
 
+class ImageDocument;
 class OverwriteDialog;
 
 // The open and save buttons of the data page, their file dialogs, and the
-// overwrite dialog that asks before an existing file is replaced.
+// overwrite dialog that asks before an existing file is replaced. Loads go
+// into the document as one step; saves take the document's image and keep it.
 class FileActions : public QObject {
     Q_OBJECT
 public:
-    // Builds the two buttons on `toolPanel`; loads go into `image`, saves take it.
-    FileActions(QWidget* toolPanel, SpdImage& image);
+    // Builds the two buttons on `toolPanel`.
+    FileActions(QWidget* toolPanel, ImageDocument& document);
 
     // "Form2", a child of `window`; built last, after the window's own controls.
     void createOverwriteDialog(QWidget* window);
@@ -39,34 +41,47 @@ public:
     QString dialogFolder() const;
     // The open dialog's filters: "*.SPD" first, then every file.
     static QString openFilters();
+    // The save dialog as the toolkit shows it: the same filters, ".SPD" added to
+    // a name without an extension, the file in use suggested.
+    void prepareSaveDialog(QFileDialog& dialog) const;
+    // `path` with ".SPD" added when its name has no extension.
+    static QString withSpdSuffix(const QString& path);
     // Off: the folder used is remembered for this run only (the demo stores nothing).
     void setRememberFolder(bool remember) { m_rememberFolder = remember; }
 
+    // The open button and Ctrl+O: the open dialog; the file chosen goes to
+    // openWanted, where the window asks about unsaved edits before it loads.
     void onOpenClicked();
-    void onSaveClicked();
+    // Loads `path` into the document; false, with the reason told, when it
+    // cannot be read (the image and the title stay as they were).
+    bool load(const QString& path);
+    // The save button and Ctrl+Shift+S: always the save dialog.
+    void onSaveClicked() { saveAs(); }
+    bool saveAs();
+    // Ctrl+S: over the file in use, without the overwrite question; with no
+    // such file, the save dialog. True when the image was saved.
+    bool save();
     void setOpenEnabled(bool enabled); // no load while a transfer runs
+    QList<QWidget*> buttons() const;   // open, save: in keyboard order
 
 signals:
-    // About to save the image: whatever the views hold must be in it now.
-    void imageWanted();
-    void imageLoaded();
-    void imageSaved();
+    void openWanted(const QString& path);
     void titleChanged(const QString& title);
     void userMessage(const QString& title, const QString& text);
 
 private:
     QString askOpenPath();
     QString askSavePath();
-    void overwrite();
+    bool readyToSave();
+    bool writeFile(const QString& path, bool replacing);
     void folderUsed(const QString& path);
 
-    SpdImage& m_image;
+    ImageDocument& m_document;
     QWidget* m_dialogParent = nullptr;
     QToolButton* m_openButton = nullptr; // "SpeedButtonOpen": 開檔
     QToolButton* m_saveButton = nullptr; // "SpeedButtonSave": 存檔
     OverwriteDialog* m_overwriteDialog = nullptr;
     FileDialogs m_fileDialogs;
-    QString m_savePath;   // the path the save dialog gave, for the overwrite
     QString m_lastFolder; // where the file dialogs open next; empty: as stored
     bool m_rememberFolder = true;
 };

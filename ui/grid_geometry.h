@@ -16,9 +16,34 @@ inline constexpr int kCellWidth = 38;
 inline constexpr int kCellHeight = 21;
 inline constexpr int kGridColumns = 16;
 
+inline constexpr int kGridRows = 16;
+inline constexpr int kGridCells = kGridColumns * kGridRows;
+
 constexpr int CellColumn(int index) { return index % kGridColumns; }
 constexpr int CellRow(int index) { return index / kGridColumns; }
 constexpr int CellLeft(int index) { return kColumnLeft[CellColumn(index)]; }
 constexpr int CellTop(int index) { return kRowTop[CellRow(index)]; }
+
+// Where the arrow keys lead from cell `index`: left and right run on through
+// the row ends as text does, up and down move by a row. -1 at the grid's edge.
+enum class CellStep { Left, Right, Up, Down };
+constexpr int NeighbourCell(int index, CellStep step) {
+    int next = index;
+    switch (step) {
+    case CellStep::Left:
+        next = index - 1;
+        break;
+    case CellStep::Right:
+        next = index + 1;
+        break;
+    case CellStep::Up:
+        next = index - kGridColumns;
+        break;
+    case CellStep::Down:
+        next = index + kGridColumns;
+        break;
+    }
+    return next >= 0 && next < kGridCells ? next : -1;
+}
 
 } // namespace keyloom

@@ -1,14 +1,18 @@
 #include "key_settings_panel.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
-#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QScrollBar>
 
 #include "storage/utf8.h"
+#include "ui/image_document.h"
 #include "ui/widgets.h"
+#include "ui/window_keys.h"
 
 namespace keyloom {
 
@@ -48,7 +52,8 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
 
 } // namespace
 
-KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image) : QObject(page), m_image(image) {
+KeySettingsPanel::KeySettingsPanel(QWidget* page, ImageDocument& document)
+    : QObject(page), m_document(document) {
     m_group = new QGroupBox(QStringLiteral("Resoult of Module  Test"), page);
     m_group->setObjectName(QStringLiteral("GroupBox1"));
     m_group->setGeometry(16, 32, 665, 393);
@@ -118,21 +123,50 @@ KeySettingsPanel::KeySettingsPanel(QWidget* page, SpdImage& image) : QObject(pag
     order << m_baudList;
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    m_focusOrder = order;
+    connect(&m_document, &ImageDocument::bytesChanged, this, &KeySettingsPanel::onBytesChanged);
+    connect(&m_document, &ImageDocument::editsWanted, this, &KeySettingsPanel::commitEdited);
 }
 
 void KeySettingsPanel::connectUserEdits(QComboBox* list) {
-    connect(list, &QComboBox::activated, this, [this, list] {
-        m_edited.insert(list);
-        emit userEdited();
+    connect(list, &QComboBox::activated, this, [this, list] { takeChoice(list); });
+    connect(list->lineEdit(), &QLineEdit::textEdited, this,
+            [this, list] { m_edited.insert(list); });
+    // After the list has matched the text to an entry (connected first, in MakeList).
+    connect(list->lineEdit(), &QLineEdit::editingFinished, this, [this, list] {
+        if (m_edited.contains(list))
+            takeChoice(list);
     });
-    connect(list->lineEdit(), &QLineEdit::textEdited, this, [this, list] {
-        m_edited.insert(list);
-        emit userEdited();
-    });
+    // The list hands the shortcut check straight to its text field, past any
+    // filter there, so the list itself is watched.
+    list->installEventFilter(this);
+}
+
+bool KeySettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (LeaveHistoryKeyToWindow(event))
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 QWidget* KeySettingsPanel::widget() const {
     return m_group;
+}
+
+int KeySettingsPanel::offsetOf(const QComboBox* list) const {
+    if (list == m_baudList)
+        return kBaudIndexOffset;
+    for (int k = 0; k < kKeyCount; ++k) {
+        if (m_actionLists[std::size_t(k)] == list)
+            return kLinkActionOffset + k;
+    }
+    return -1;
+}
+
+QString KeySettingsPanel::stepName(const QComboBox* list) const {
+    if (list == m_baudList)
+        return tr("Baud rate");
+    const int k = offsetOf(list) - kLinkActionOffset;
+    return tr("Linked action of %1").arg(FromUtf8(kKeys[std::size_t(k)].caption));
 }
 
 void KeySettingsPanel::selectFirstActions() {
@@ -140,29 +174,58 @@ void KeySettingsPanel::selectFirstActions() {
         list->setCurrentIndex(0);
 }
 
-void KeySettingsPanel::commit() {
-    m_image[kBaudIndexOffset] = ListIndexToByte(m_baudList->currentIndex());
-    for (int k = 0; k < kKeyCount; ++k)
-        m_image[std::size_t(kLinkActionOffset + k)] =
-            ListIndexToByte(m_actionLists[std::size_t(k)]->currentIndex());
+void KeySettingsPanel::takeChoice(QComboBox* list) {
+    m_edited.remove(list);
+    m_document.setByte(offsetOf(list), ListIndexToByte(list->currentIndex()), stepName(list));
+}
+
+QList<ByteEdit> KeySettingsPanel::choices() const {
+    QList<ByteEdit> edits{{kBaudIndexOffset, ListIndexToByte(m_baudList->currentIndex())}};
+    for (const QComboBox* list : m_actionLists)
+        edits.append({offsetOf(list), ListIndexToByte(list->currentIndex())});
+    return edits;
 }
 
 void KeySettingsPanel::commitEdited() {
     if (m_edited.contains(m_baudList))
-        m_image[kBaudIndexOffset] = ListIndexToByte(m_baudList->currentIndex());
-    for (int k = 0; k < kKeyCount; ++k) {
-        QComboBox* list = m_actionLists[std::size_t(k)];
+        takeChoice(m_baudList);
+    for (QComboBox* list : m_actionLists) {
         if (m_edited.contains(list))
-            m_image[std::size_t(kLinkActionOffset + k)] = ListIndexToByte(list->currentIndex());
+            takeChoice(list);
     }
 }
 
+bool KeySettingsPanel::takeBackTyping() {
+    const auto typing = std::find_if(m_edited.cbegin(), m_edited.cend(),
+                                     [](const QComboBox* list) { return list->hasFocus(); });
+    if (typing == m_edited.cend())
+        return false;
+    showByte(*typing);
+    return true;
+}
+
+void KeySettingsPanel::showByte(QComboBox* list) {
+    m_edited.remove(list);
+    const int entries = list == m_baudList ? int(kBaudTexts.size()) : int(kLinkActionTexts.size());
+    const int index = ByteToListIndex(m_document.byteAt(offsetOf(list)), entries);
+    list->setCurrentIndex(index);
+    // The index may be the same while a typed text shows: put the entry back.
+    list->setEditText(index >= 0 ? list->itemText(index) : QString());
+}
+
 void KeySettingsPanel::refresh() {
-    m_edited.clear();
-    m_baudList->setCurrentIndex(ByteToListIndex(m_image[kBaudIndexOffset], int(kBaudTexts.size())));
-    for (int k = 0; k < kKeyCount; ++k)
-        m_actionLists[std::size_t(k)]->setCurrentIndex(ByteToListIndex(
-            m_image[std::size_t(kLinkActionOffset + k)], int(kLinkActionTexts.size())));
+    showByte(m_baudList);
+    for (QComboBox* list : m_actionLists)
+        showByte(list);
+}
+
+void KeySettingsPanel::onBytesChanged(const QList<int>& offsets) {
+    for (int offset : offsets) {
+        if (offset == kBaudIndexOffset)
+            showByte(m_baudList);
+        else if (offset >= kLinkActionOffset && offset < kLinkActionOffset + kKeyCount)
+            showByte(m_actionLists[std::size_t(offset - kLinkActionOffset)]);
+    }
 }
 
 } // namespace keyloom

@@ -1,19 +1,24 @@
 #include "main_window.h"
 
 #include <QCloseEvent>
-#include <QMessageBox>
+#include <QComboBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QShortcut>
+#include <QTabBar>
 #include <QTimer>
 
+#include "storage/spd_file.h"
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
+#include "ui/image_document.h"
 #include "ui/key_settings_panel.h"
 #include "ui/pages.h"
 #include "ui/port_selector.h"
 #include "ui/tab_control.h"
 #include "ui/transfer_controller.h"
 #include "ui/widgets.h"
+#include "ui/window_keys.h"
 
 namespace keyloom {
 
@@ -21,18 +26,19 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     : QWidget(parent), m_userMessage(std::move(userMessage)),
       m_demo(!options.demoDevice.isEmpty()) {
     setObjectName(QStringLiteral("Form1"));
+    m_document = new ImageDocument(this);
     setUpFrame();
 
     // The components, in the order their controls were designed (it is the
-    // keyboard order and the stacking order).
+    // stacking order).
     m_portSelector = new PortSelector(this);
     m_pages = new Pages(this);
     QWidget* page = m_pages->tabs();
-    m_transfers = new TransferController(page, m_image, m_portSelector->port());
-    m_keySettings = new KeySettingsPanel(page, m_image);
+    m_transfers = new TransferController(page, *m_document, m_portSelector->port());
+    m_keySettings = new KeySettingsPanel(page, *m_document);
     m_pages->buildDataPanels();
-    m_fileActions = new FileActions(m_pages->toolPanel(), m_image);
-    m_byteGrid = new ByteGrid(page, m_pages->toolPanel(), m_image);
+    m_fileActions = new FileActions(m_pages->toolPanel(), *m_document);
+    m_byteGrid = new ByteGrid(page, m_pages->toolPanel(), *m_document);
 
     // What shows on which page:  main   data   notes
     m_pages->addRow(
@@ -42,40 +48,19 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     m_pages->addRow(m_keySettings->widget(), true, false, false);
     m_pages->addDataPanelRows();
 
+    connect(m_document, &ImageDocument::modifiedChanged, this, &MainWindow::updateTitle);
     connect(m_portSelector, &PortSelector::userMessage, this, &MainWindow::tellUser);
     connect(m_fileActions, &FileActions::userMessage, this, &MainWindow::tellUser);
-    connect(m_pages, &Pages::pageChanged, this, &MainWindow::onPageChanged);
-    connect(m_byteGrid, &ByteGrid::modeAboutToChange, this, &MainWindow::commitBeforeUse);
-    connect(m_byteGrid, &ByteGrid::modeChanged, this, &MainWindow::refreshViews);
-    connect(m_byteGrid, &ByteGrid::userEdited, this, &MainWindow::onUserEdited);
-    connect(m_keySettings, &KeySettingsPanel::userEdited, this, &MainWindow::onUserEdited);
-    connect(m_fileActions, &FileActions::imageWanted, this, &MainWindow::commitBeforeUse);
-    connect(m_transfers, &TransferController::imageWanted, this, [this] {
-        commitBeforeUse();
-        m_generationAtWrite = m_editGeneration;
-    });
-    connect(m_fileActions, &FileActions::imageLoaded, this, [this] {
-        refreshViews();
-        markClean();
-    });
-    connect(m_fileActions, &FileActions::imageSaved, this, &MainWindow::markClean);
+    connect(m_fileActions, &FileActions::openWanted, this, &MainWindow::openFile);
     connect(m_fileActions, &FileActions::titleChanged, this, &MainWindow::showTitle);
-    connect(m_transfers, &TransferController::imageRead, this, [this] {
-        refreshViews();
-        markClean();
-    });
-    // Edits made while the write ran are not in the panel.
-    connect(m_transfers, &TransferController::imageWritten, this,
-            [this] { m_cleanGeneration = m_generationAtWrite; });
+    connect(m_pages, &Pages::pageChanged, this, &MainWindow::onPageChanged);
     connect(m_transfers, &TransferController::runningChanged, this, &MainWindow::onTransferRunning);
     connect(m_transfers, &TransferController::exitClicked, this, &QWidget::close);
     connect(m_transfers, &TransferController::userMessage, this, &MainWindow::tellUser);
     connect(m_transfers, &TransferController::deviceLost, m_portSelector, &PortSelector::markLost);
     m_transfers->setStopQuestion([this] { return askStopWrite(); });
-    m_stopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    m_stopShortcut->setContext(Qt::WindowShortcut);
-    m_stopShortcut->setEnabled(false);
-    connect(m_stopShortcut, &QShortcut::activated, m_transfers, &TransferController::onStopWanted);
+    m_transfers->setBlankImageQuestion([this] { return askWriteBlank(); });
+    setUpKeys();
 
     if (m_demo) {
         // A first look leaves no trace: no port choice, no folder in the settings.
@@ -83,6 +68,7 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
         m_fileActions->setRememberFolder(false);
     }
     startUp();
+    setUpFocusOrder();
     // The overwrite dialog comes right after the main window and stays hidden.
     m_fileActions->createOverwriteDialog(this);
 }
@@ -92,12 +78,34 @@ MainWindow::~MainWindow() {
     m_transfers->stopWorker();
 }
 
+const SpdImage& MainWindow::image() const {
+    return m_document->image();
+}
+
+bool MainWindow::hasUnsavedEdits() const {
+    return m_document->isModified();
+}
+
 void MainWindow::showTitle(const QString& title) {
-    setWindowTitle(m_demo ? tr("%1 - demo with a virtual panel").arg(title) : title);
+    m_title = title;
+    updateTitle();
+}
+
+void MainWindow::updateTitle() {
+    // The designed titles stay exactly as they are while nothing is unsaved;
+    // the mark's placeholder is there only while something is.
+    const bool modified = m_document->isModified();
+    QString title = m_title;
+    if (modified)
+        title += QStringLiteral("[*]");
+    if (m_demo)
+        title = tr("%1 - demo with a virtual panel").arg(title);
+    setWindowTitle(title);
+    setWindowModified(modified);
 }
 
 void MainWindow::setUpFrame() {
-    showTitle(QStringLiteral("Keyloom"));
+    updateTitle();
     setFont(DesignFont(8));
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
@@ -108,14 +116,53 @@ void MainWindow::setUpFrame() {
     setMouseTracking(true);
 }
 
+void MainWindow::setUpKeys() {
+    const auto onKey = [this](const QKeySequence& key, auto&& handler) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, std::forward<decltype(handler)>(handler));
+        return shortcut;
+    };
+    onKey(keys::kUndo, [this] { undo(); });
+    onKey(keys::kRedo, [this] { redo(); });
+    onKey(keys::kRedoAlso, [this] { redo(); });
+    onKey(keys::kOpen, [this] {
+        if (!m_transfers->isRunning())
+            m_fileActions->onOpenClicked();
+    });
+    onKey(keys::kSave, [this] { m_fileActions->save(); });
+    onKey(keys::kSaveAs, [this] { m_fileActions->saveAs(); });
+    // As a click: a disabled button (the other transfer's, while one runs) does nothing.
+    const QList<QWidget*> buttons = m_transfers->buttons();
+    const QKeySequence buttonKeys[] = {keys::kWrite, keys::kRead, keys::kExit};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = static_cast<QPushButton*>(buttons[i]);
+        onKey(buttonKeys[i], [button] { button->click(); });
+    }
+    m_stopShortcut = onKey(keys::kStop, [this] { m_transfers->onStopWanted(); });
+    m_stopShortcut->setEnabled(false);
+}
+
+void MainWindow::setUpFocusOrder() {
+    // Reading order: port, tabs, key settings (in their designed order), the
+    // header fields, the grid, the file and mode tools, the transfer buttons.
+    QList<QWidget*> order{findChild<QComboBox*>(QStringLiteral("ComboBox1")),
+                          m_pages->tabs()->tabBar()};
+    order << m_keySettings->focusOrder() << m_transfers->headerFields()
+          << m_byteGrid->cellFocusOrder() << m_fileActions->buttons() << m_byteGrid->modeButtons()
+          << m_transfers->buttons();
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
 void MainWindow::startUp() {
     m_startingUp = true;
     m_portSelector->fillList();       // 1
     m_portSelector->loadPortChoice(); // 2
     m_portSelector->openChosenPort(); // 3
     m_byteGrid->buildCells();         // 4
-    refreshViews();                   // 5
-    if (m_portSelector->isOpen())     // 6
+    m_byteGrid->refresh();            // 5
+    m_keySettings->refresh();
+    if (m_portSelector->isOpen()) // 6
         m_portSelector->closePort();
     m_portSelector->openPort();          // 7
     m_transfers->useLargeButtonFont();   // 8
@@ -125,44 +172,77 @@ void MainWindow::startUp() {
     m_startingUp = false;
 }
 
-void MainWindow::refreshViews() {
-    m_byteGrid->refresh();
-    m_keySettings->refresh();
-}
-
 void MainWindow::commitViews() {
+    // The lists as they show now, before a cell of theirs changes what they
+    // show: stored after the cells, they win over them.
+    const QList<ByteEdit> choices = m_keySettings->choices();
     if (m_pages->currentPage() == Pages::kDataPage)
         m_byteGrid->commit();
-    m_keySettings->commit();
-}
-
-void MainWindow::commitBeforeUse() {
-    commitFor(m_shownPage);
-}
-
-void MainWindow::commitFor(int page) {
-    // Cells typed on either data page are on screen, so they go too.
-    if (page == Pages::kDataPage || page == Pages::kNotesPage)
-        m_byteGrid->commit();
-    m_keySettings->commitEdited();
+    m_document->setBytes(choices, tr("Key settings"));
 }
 
 void MainWindow::onPageChanged() {
-    // The page being left is committed, then both views show the image, so the
-    // grid shows what the lists say and the lists what the grid says. A text that
-    // is no byte stays as typed, still marked.
-    commitFor(m_shownPage);
-    m_byteGrid->refreshKeepingInvalid();
-    m_keySettings->refresh();
-    m_shownPage = m_pages->currentPage();
+    // What was typed on the page being left goes in; every view already shows
+    // the document, and a text that is no byte stays as typed, still marked.
+    m_document->gatherEdits();
     m_pages->showCurrentPage();
+}
+
+void MainWindow::undo() {
+    // Undo is the image's, never the panel's: while a transfer runs the image
+    // it started from must stay as the user sees it.
+    if (m_transfers->isRunning())
+        return;
+    if (m_byteGrid->takeBackTyping() || m_keySettings->takeBackTyping())
+        return;
+    m_document->undo();
+}
+
+void MainWindow::redo() {
+    if (m_transfers->isRunning())
+        return;
+    m_document->redo();
+}
+
+bool MainWindow::openFile(const QString& path) {
+    if (m_transfers->isRunning())
+        return false;
+    if (!settleUnsavedEdits(tr("Save them before opening \"%1\"?").arg(SpdFileName(path))))
+        return false;
+    return m_fileActions->load(path);
+}
+
+bool MainWindow::settleUnsavedEdits(const QString& question) {
+    m_document->gatherEdits();
+    if (!m_document->isModified())
+        return true;
+    const QString text = tr("The image has changes that were neither saved to a file nor "
+                            "written to the panel.") +
+                         QStringLiteral("\n\n") + question;
+    switch (ask(tr("Save the changes?"), text,
+                QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                QMessageBox::Save)) {
+    case QMessageBox::Save:
+        // Through the dialog when there is no file; on only when it was saved.
+        return m_fileActions->save();
+    case QMessageBox::Discard:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void MainWindow::onTransferRunning(bool running) {
     m_portSelector->setListEnabled(!running);
     m_fileActions->setOpenEnabled(!running);
     m_stopShortcut->setEnabled(running);
-    if (!running && m_closeAfterTransfer) {
+    if (running)
+        return;
+    // A question about the transfer that has just ended answers nothing any
+    // more; the outcome is on the status label.
+    if (m_transferQuestion)
+        m_transferQuestion->done(QMessageBox::No);
+    if (m_closeAfterTransfer) {
         m_closeAfterTransfer = false;
         // After the outcome has been told, not before.
         QTimer::singleShot(0, this, &QWidget::close);
@@ -170,9 +250,17 @@ void MainWindow::onTransferRunning(bool running) {
 }
 
 bool MainWindow::askStopWrite() {
-    return askUser(tr("Stop the write?"),
-                   tr("The panel will be left partly written and will not work as set until it "
-                      "is written again.\n\nStop the write?"));
+    return ask(tr("Stop the write?"),
+               tr("The panel will be left partly written and will not work as set until it "
+                  "is written again.\n\nStop the write?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No, true) == QMessageBox::Yes;
+}
+
+bool MainWindow::askWriteBlank() {
+    return ask(tr("Write a blank image?"),
+               tr("This image was never read from a panel, loaded from a file or edited: every "
+                  "byte is 00. Writing it clears all the panel's settings.\n\nWrite it anyway?"),
+               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -188,10 +276,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!m_closed && hasUnsavedEdits() &&
-        !askUser(tr("Discard the changes?"),
-                 tr("The image has changes that were neither saved to a file nor written to "
-                    "the panel.\n\nClose and discard them?"))) {
+    if (!m_closed && !settleUnsavedEdits(tr("Save them before closing?"))) {
         event->ignore();
         return;
     }
@@ -211,11 +296,17 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-bool MainWindow::askUser(const QString& title, const QString& text) {
+QMessageBox::StandardButton MainWindow::ask(const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton,
+                                            bool endsWithTransfer) {
     if (m_userQuestion)
-        return m_userQuestion(title, text);
-    return QMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+        return m_userQuestion(title, text, buttons, defaultButton);
+    QMessageBox box(QMessageBox::Question, title, text, buttons, this);
+    box.setDefaultButton(defaultButton);
+    if (endsWithTransfer)
+        m_transferQuestion = &box;
+    return QMessageBox::StandardButton(box.exec());
 }
 
 void MainWindow::tellUser(const QString& title, const QString& text) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,13 +15,15 @@ namespace keyloom {
 
 class ByteGrid;
 class FileActions;
+class ImageDocument;
 class KeySettingsPanel;
 class Pages;
 class PortSelector;
 class TransferController;
 
-// The main window ("Form1"): owns the image and the components that show and
-// change it, wires them together and runs start-up and closing.
+// The main window ("Form1"): owns the image document and the components that
+// show and change it, wires them together, gives the window its keys and runs
+// start-up and closing.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -28,8 +32,11 @@ public:
     // box. Tests pass their own.
     using UserMessage = std::function<void(const QString& title, const QString& text)>;
 
-    // A yes/no question (stop a write, discard edits); true: yes. Empty: a message box.
-    using UserQuestion = std::function<bool(const QString& title, const QString& text)>;
+    // A question with standard buttons (stop a write, write a blank image, save
+    // the edits first); the button chosen. Empty: a message box.
+    using UserQuestion = std::function<QMessageBox::StandardButton(
+        const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
+        QMessageBox::StandardButton defaultButton)>;
 
     struct StartOptions {
         // `keyloom --demo`: the device of the in-process virtual panel, put behind
@@ -42,16 +49,23 @@ public:
     void setUserQuestion(UserQuestion ask) { m_userQuestion = std::move(ask); }
     ~MainWindow() override;
 
-    SpdImage& image() { return m_image; }
-    const SpdImage& image() const { return m_image; }
+    ImageDocument& document() const { return *m_document; }
+    const SpdImage& image() const;
+    // Edits since the image was last loaded, saved, read or confirmed in the panel.
+    bool hasUnsavedEdits() const;
 
-    void refreshViews(); // image -> grid and lists
-    void commitViews();  // grid (on the data page) and lists -> image
-    // Before the image is used (write, save, mode or page switch): the grid
-    // wherever it is shown, and the lists, -> image. What the user sees is what goes.
-    void commitBeforeUse();
-    // Edits since the last load, save, write or complete read.
-    bool hasUnsavedEdits() const { return m_editGeneration != m_cleanGeneration; }
+    // Every way of opening a file comes here: with edits not kept anywhere it
+    // asks first (save, discard or cancel), then loads. True when loaded.
+    bool openFile(const QString& path);
+
+    // The commit the pointer makes over the window's bare surface: the cells
+    // the user edited (on the data page), then what every list shows.
+    void commitViews();
+
+    // Ctrl+Z and Ctrl+Y (or Ctrl+Shift+Z). Undo first takes back a half-typed
+    // cell or list text; neither does anything while a transfer runs.
+    void undo();
+    void redo();
 
     PortSelector& portSelector() const { return *m_portSelector; }
     ByteGrid& byteGrid() const { return *m_byteGrid; }
@@ -64,30 +78,34 @@ protected:
 
 private:
     void setUpFrame();
-    void showTitle(const QString& title); // marked as a demo when it is one
+    void setUpKeys();
+    void setUpFocusOrder();
+    void showTitle(const QString& title);
+    void updateTitle();
     void startUp();
     void onPageChanged();
-    void onUserEdited() { ++m_editGeneration; }
-    void markClean() { m_cleanGeneration = m_editGeneration; }
-    void commitFor(int page);
     void onTransferRunning(bool running);
+    // Edits not kept anywhere: asks whether to save them first. True: go on.
+    bool settleUnsavedEdits(const QString& question);
     void tellUser(const QString& title, const QString& text);
-    bool askUser(const QString& title, const QString& text);
+    QMessageBox::StandardButton ask(const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton,
+                                    bool endsWithTransfer = false);
     bool askStopWrite();
+    bool askWriteBlank();
 
-    SpdImage m_image{};
     UserMessage m_userMessage;
     UserQuestion m_userQuestion;
-    QShortcut* m_stopShortcut = nullptr; // Esc while a transfer runs
+    QPointer<QMessageBox> m_transferQuestion; // open while it waits; closed when the transfer ends
+    QShortcut* m_stopShortcut = nullptr;      // Esc while a transfer runs
+    QString m_title = QStringLiteral("Keyloom"); // as designed, without the modified mark
     bool m_demo = false;
     bool m_startingUp = false;
     bool m_closed = false;
     bool m_closeAfterTransfer = false;
-    int m_shownPage = 0;            // the page whose views the user last saw
-    unsigned m_editGeneration = 0;  // counts the user's edits
-    unsigned m_cleanGeneration = 0; // m_editGeneration when the image was last kept
-    unsigned m_generationAtWrite = 0;
 
+    ImageDocument* m_document = nullptr;
     PortSelector* m_portSelector = nullptr;
     Pages* m_pages = nullptr;
     TransferController* m_transfers = nullptr;

@@ -16,8 +16,10 @@
 #include "link/serial_port.h"
 #include "link/transfer.h"
 #include "storage/settings_store.h"
+#include "ui/image_document.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
+#include "ui/window_keys.h"
 
 namespace keyloom {
 
@@ -207,11 +209,14 @@ QFrame* MakePanel(QWidget* parent, const char* name, const QRect& geometry) {
 }
 
 QPushButton* MakeSpeedButton(QWidget* parent, const char* name, const QString& caption,
-                             const QRect& geometry, const QColor& colour) {
+                             const QRect& geometry, const QColor& colour, const QString& toolTip) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(geometry);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reachable from the keyboard: Tab, then Space or Enter.
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setAutoDefault(true);
+    button->setToolTip(toolTip);
     button->setFont(DesignFont(12, true));
     QPalette pal = button->palette();
     pal.setColor(QPalette::ButtonText, colour);
@@ -279,8 +284,8 @@ private:
 
 } // namespace
 
-TransferController::TransferController(QWidget* page, SpdImage& image, SerialPort& port)
-    : QObject(page), m_image(image), m_port(port) {
+TransferController::TransferController(QWidget* page, ImageDocument& document, SerialPort& port)
+    : QObject(page), m_document(document), m_port(port) {
     m_transferPanel = MakePanel(page, "Panel2", {688, 32, 178, 506});
     QWidget* p2 = m_transferPanel;
 
@@ -306,12 +311,14 @@ TransferController::TransferController(QWidget* page, SpdImage& image, SerialPor
     MakeLabel(p2, "Label91", QStringLiteral("Serial Number :"), {8, 208, 153, 13});
     m_statusLabel = MakeLabel(p2, "Label6", QStringLiteral(":"), {10, 236, 119, 18}, 10, true);
 
-    m_writeButton = MakeSpeedButton(p2, "SpeedButton1", QStringLiteral("燒錄 SPD"),
-                                    {8, 280, 164, 73}, Qt::black);
-    m_readButton = MakeSpeedButton(p2, "SpeedButton2", QStringLiteral("讀取 SPD"),
-                                   {8, 352, 164, 73}, Qt::black);
-    m_exitButton =
-        MakeSpeedButton(p2, "SpeedButton3", QStringLiteral("離開"), {8, 424, 164, 65}, Qt::red);
+    m_writeButton = MakeSpeedButton(
+        p2, "SpeedButton1", QStringLiteral("燒錄 SPD"), {8, 280, 164, 73}, Qt::black,
+        tr("Write the image into the panel (%1)").arg(KeyText(keys::kWrite)));
+    m_readButton = MakeSpeedButton(
+        p2, "SpeedButton2", QStringLiteral("讀取 SPD"), {8, 352, 164, 73}, Qt::black,
+        tr("Read the image from the panel (%1)").arg(KeyText(keys::kRead)));
+    m_exitButton = MakeSpeedButton(p2, "SpeedButton3", QStringLiteral("離開"), {8, 424, 164, 65},
+                                   Qt::red, tr("Close Keyloom (%1)").arg(KeyText(keys::kExit)));
     connect(m_writeButton, &QPushButton::clicked, this, [this] { onWriteClicked(); });
     connect(m_readButton, &QPushButton::clicked, this, [this] { onReadClicked(); });
     connect(m_exitButton, &QPushButton::clicked, this, [this] { emit exitClicked(); });
@@ -346,6 +353,7 @@ TransferController::TransferController(QWidget* page, SpdImage& image, SerialPor
         if (previous)
             QWidget::setTabOrder(previous, edit);
         previous = edit;
+        m_headerFields << edit;
     }
 }
 
@@ -359,6 +367,10 @@ QWidget* TransferController::transferPanel() const {
 
 QWidget* TransferController::headerPanel() const {
     return m_headerPanel;
+}
+
+QList<QWidget*> TransferController::buttons() const {
+    return {m_writeButton, m_readButton, m_exitButton};
 }
 
 void TransferController::useLargeButtonFont() {
@@ -448,8 +460,19 @@ void TransferController::onWriteClicked() {
             onStopWanted();
         return;
     }
-    emit imageWanted();
-    const SpdImage copy = m_image; // what was committed at the click, and nothing later
+    // What the window shows goes in first; a cell whose text is no byte would
+    // send the old byte under it, so nothing goes.
+    if (const QList<int> unreadable = m_document.gatherEdits(); !unreadable.isEmpty()) {
+        emit userMessage(tr("Not written"),
+                         tr("Nothing was written: the cells of bytes %1 hold text that is not a "
+                            "byte, so the panel would not get what the window shows. Correct "
+                            "them first.")
+                             .arg(UnreadableCellsText(unreadable)));
+        return;
+    }
+    if (m_document.isFromNowhere() && m_askWriteBlank && !m_askWriteBlank())
+        return;
+    const SpdImage copy = m_document.image(); // as at the click, and nothing later
     // Read at each write, so a changed settings file counts without a restart.
     const bool verify = SettingsStore().verifyWrites();
     start(TransferKind::Write, [this, copy, verify](TransferObserver& observer) {
@@ -469,12 +492,14 @@ void TransferController::onWriteClicked() {
         TransferReport report = ReportWrite(written, check ? &*check : nullptr, copy);
         QMetaObject::invokeMethod(
             this,
-            [this, report, checkMs] {
+            [this, report, checkMs, copy] {
                 // The bar shows a write whole only when it is known to be.
                 if (report.end == TransferReport::End::Succeeded)
                     m_progressBar->setValue(m_progressBar->maximum());
-                if (report.end != TransferReport::End::Failed)
-                    emit imageWritten();
+                // Kept when the panel is known to hold it (or, with the check
+                // off, took all of it); edits made meanwhile stay unsaved.
+                if (report.end == TransferReport::End::Succeeded)
+                    m_document.markKept(copy);
                 m_lastCheckMs = checkMs;
                 finish(report);
             },
@@ -495,10 +520,9 @@ void TransferController::onReadClicked() {
             this,
             [this, outcome] {
                 // The image changes only with a complete answer.
-                if (outcome.complete) {
-                    m_image = outcome.image;
-                    emit imageRead();
-                }
+                // One step: undoing it gives back what the read replaced.
+                if (outcome.complete)
+                    m_document.replaceImage(outcome.image, tr("Read from the panel"));
                 finish(ReportRead(outcome));
             },
             Qt::QueuedConnection);

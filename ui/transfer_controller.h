@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -17,6 +18,7 @@ class QWidget;
 
 namespace keyloom {
 
+class ImageDocument;
 class SerialPort;
 class TransferObserver;
 using StopFlag = std::atomic<bool>;
@@ -59,9 +61,10 @@ TransferReport ReportRead(const ReadOutcome& read);
 class TransferController : public QObject {
     Q_OBJECT
 public:
-    // Builds "Panel2" and then "Panel1" on `page`. Writes send a copy of `image` taken at the
-    // click; a complete read replaces it.
-    TransferController(QWidget* page, SpdImage& image, SerialPort& port);
+    // Builds "Panel2" and then "Panel1" on `page`. A write sends a copy of the
+    // document's image taken at the click, and keeps it when the panel confirms
+    // it; a complete read replaces the image as one undoable step.
+    TransferController(QWidget* page, ImageDocument& document, SerialPort& port);
     ~TransferController() override;
 
     QWidget* transferPanel() const;
@@ -75,6 +78,8 @@ public:
     // Asks whether to stop a write (the window's question); true: stop.
     using StopQuestion = std::function<bool()>;
     void setStopQuestion(StopQuestion ask) { m_askStopWrite = std::move(ask); }
+    // Asks whether to write the start image, which would blank the panel; true: write.
+    void setBlankImageQuestion(StopQuestion ask) { m_askWriteBlank = std::move(ask); }
     // Esc, or the running transfer's button again: a read stops at once, a
     // write after the question. True unless the user chose to let it run.
     bool onStopWanted();
@@ -82,17 +87,17 @@ public:
     // How long the read-back after the last write took, in ms (0: none).
     qint64 lastCheckMs() const { return m_lastCheckMs; }
     void useLargeButtonFont(); // the buttons' 14 pt face, set at start-up
-    void stopWorker();         // quit, then wait; the window calls it before it goes
+    // The write, read and exit buttons, in keyboard order.
+    QList<QWidget*> buttons() const;
+    // The header fields, in their designed keyboard order.
+    const QList<QWidget*>& headerFields() const { return m_headerFields; }
+    void stopWorker(); // quit, then wait; the window calls it before it goes
 
     void onWriteClicked();
     void onReadClicked();
 
 signals:
-    // A write is about to take its copy: whatever the views hold must be in the image now.
-    void imageWanted();
     void runningChanged(bool running);
-    void imageRead();    // a complete read replaced the image
-    void imageWritten(); // the panel holds the image sent (or took all of it, unchecked)
     void deviceLost(const QString& why);
     void userMessage(const QString& title, const QString& text);
     void exitClicked();
@@ -102,13 +107,14 @@ private:
     void finish(const TransferReport& report);
     void showOutcome(const TransferReport& report);
 
-    SpdImage& m_image;
+    ImageDocument& m_document;
     SerialPort& m_port;
     bool m_running = false;
     TransferKind m_kind{};
     std::atomic<bool> m_checking{false}; // the write's frames are out; reading back
     StopFlag m_stop{false};
     StopQuestion m_askStopWrite;
+    StopQuestion m_askWriteBlank;
     TransferReport m_lastReport;
     qint64 m_lastCheckMs = 0;
     QThread* m_worker = nullptr;
@@ -123,6 +129,7 @@ private:
     QPushButton* m_writeButton = nullptr;    // "SpeedButton1": 燒錄 SPD
     QPushButton* m_readButton = nullptr;     // "SpeedButton2": 讀取 SPD
     QPushButton* m_exitButton = nullptr;     // "SpeedButton3": 離開
+    QList<QWidget*> m_headerFields;          // "Edit2".."Edit9"
 };
 
 } // namespace keyloom

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -13,6 +15,7 @@
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
 #include "ui/overwrite_dialog.h"
+#include "ui/window_keys.h"
 #include "ui/file_actions.h"
 #include "ui/byte_grid.h"
 #include "ui/port_selector.h"
@@ -77,6 +80,14 @@ private slots:
     void saveReplacesOnlyRegularFiles_data();
     void saveReplacesOnlyRegularFiles();
     void saveLongAndNonUtf8Names();
+    void modifiedMarkFollowsWhatWasKept();
+    void ctrlSSavesToTheFileInUse_data();
+    void ctrlSSavesToTheFileInUse();
+    void saveDialogOffersSpdAndAddsTheSuffix();
+    void suffixOnlyWhereTheNameHasNone_data();
+    void suffixOnlyWhereTheNameHasNone();
+    void unsavedEditsAskSaveDiscardOrCancel_data();
+    void unsavedEditsAskSaveDiscardOrCancel();
 
 private:
     MainWindow& form() { return *m_window->form; }
@@ -109,6 +120,11 @@ private:
         answerDialogs({}, p);
         form().fileActions().onSaveClicked();
     }
+    // The user changes a byte, as a cell edit would.
+    void edit(int offset) {
+        form().document().setByte(offset, std::uint8_t(form().image()[std::size_t(offset)] ^ 0x5A),
+                                  QStringLiteral("edit"));
+    }
 
     std::unique_ptr<TempConfig> m_config;
     std::unique_ptr<QTemporaryDir> m_files;
@@ -123,9 +139,10 @@ void FilesTest::init() {
     m_window->show();
     m_window->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
     // An image that is not all zero, so "kept" and "replaced" differ.
+    SpdImage image{};
     for (int i = 0; i < 512; ++i)
-        form().image()[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
-    form().refreshViews();
+        image[std::size_t(i)] = std::uint8_t(0xA0 ^ (i & 0x3F));
+    PutImage(form(), image);
 }
 
 void FilesTest::cleanup() {
@@ -259,7 +276,7 @@ void FilesTest::namesInAnyScriptAndLength() {
     save(full);
     QCOMPARE(m_form2Label1, name);
     QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom - ") + name);
-    form().image().fill(0);
+    PutImage(form(), SpdImage{});
     load(full);
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
     QCOMPARE(ImageBytes(form()), Read(full));
@@ -438,6 +455,208 @@ void FilesTest::saveLongAndNonUtf8Names() {
              qPrintable(m_window->messages.first()));
     QVERIFY(!QFile::exists(mangled));
     QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - ") + name);
+}
+
+// The title marks edits that are in no file and no panel; what the design
+// gives stays exactly as it was while there are none.
+void FilesTest::modifiedMarkFollowsWhatWasKept() {
+    edit(7);
+    QVERIFY(form().isWindowModified());
+    QCOMPARE(form().windowTitle(), QStringLiteral("Keyloom[*]"));
+    QCOMPARE(form().windowHandle()->title(), QStringLiteral("Keyloom*"));
+    save(path(QStringLiteral("a.SPD")));
+    QVERIFY(!form().isWindowModified());
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - a.SPD"));
+    form().byteGrid().cell(0)->setFocus();
+    Press(form(), keys::kUndo); // the edit is undone: not what the file holds
+    QVERIFY(form().isWindowModified());
+    QCOMPARE(form().windowHandle()->title(), QStringLiteral("Farrowlink - a.SPD*"));
+    Press(form(), keys::kRedo); // back to what the file holds
+    QVERIFY(!form().isWindowModified());
+    QCOMPARE(form().windowTitle(), QStringLiteral("Farrowlink - a.SPD"));
+    edit(8);
+    load(path(QStringLiteral("a.SPD"))); // Discard, by the fixture's answer
+    QCOMPARE(m_window->questions.size(), 1);
+    QVERIFY(!form().isWindowModified());
+}
+
+void FilesTest::ctrlSSavesToTheFileInUse_data() {
+    QTest::addColumn<QString>("fileInUse"); // how the window came to one, if at all
+    QTest::addColumn<QKeySequence>("key");  // none: the save button
+    QTest::addColumn<bool>("dialog");
+    QTest::addColumn<QString>("title");
+    const QKeySequence button;
+    QTest::newRow("Ctrl+S, no file")
+        << QString() << keys::kSave << true << QStringLiteral("Farrowlink - new.SPD");
+    QTest::newRow("Ctrl+S, a loaded file")
+        << QStringLiteral("load") << keys::kSave << false << QStringLiteral("Keyloom - room.SPD");
+    QTest::newRow("Ctrl+S, a file saved to")
+        << QStringLiteral("save") << keys::kSave << false << QStringLiteral("Keyloom - room.SPD");
+    QTest::newRow("Ctrl+S, the file gone since") << QStringLiteral("gone") << keys::kSave << false
+                                                 << QStringLiteral("Farrowlink - room.SPD");
+    QTest::newRow("Ctrl+Shift+S, a loaded file") << QStringLiteral("load") << keys::kSaveAs << true
+                                                 << QStringLiteral("Farrowlink - new.SPD");
+    QTest::newRow("存檔, a loaded file")
+        << QStringLiteral("load") << button << true << QStringLiteral("Farrowlink - new.SPD");
+}
+
+void FilesTest::ctrlSSavesToTheFileInUse() {
+    QFETCH(QString, fileInUse);
+    QFETCH(QKeySequence, key);
+    QFETCH(bool, dialog);
+    QFETCH(QString, title);
+    const QString room = path(QStringLiteral("room.SPD"));
+    Write(room, Pattern(512, 4));
+    if (fileInUse == QStringLiteral("load") || fileInUse == QStringLiteral("gone"))
+        load(room);
+    if (fileInUse == QStringLiteral("save")) {
+        answerForm2(Answer::Confirm);
+        save(room);
+    }
+    if (fileInUse == QStringLiteral("gone"))
+        QVERIFY(QFile::remove(room));
+    edit(20);
+    m_window->answerFileDialogs({}, path(QStringLiteral("new.SPD")));
+    // The overwrite question must not come up; should it, it is abandoned.
+    bool overwriteAsked = false;
+    QTimer::singleShot(0, this, [this, &overwriteAsked] {
+        if (form().fileActions().overwriteDialog()->isVisible()) {
+            overwriteAsked = true;
+            form().fileActions().overwriteDialog()->reject();
+        }
+    });
+    form().byteGrid().cell(3)->setFocus();
+    if (key.isEmpty())
+        QTest::mouseClick(m_window->child(QStringLiteral("SpeedButtonSave")), Qt::LeftButton);
+    else
+        Press(form(), key);
+    QCOMPARE(m_window->fileDialogs, dialog ? 1 : 0);
+    QVERIFY(!overwriteAsked);
+    QCOMPARE(Read(dialog ? path(QStringLiteral("new.SPD")) : room), ImageBytes(form()));
+    QCOMPARE(form().windowTitle(), title);
+    QVERIFY(m_window->messages.isEmpty());
+}
+
+void FilesTest::saveDialogOffersSpdAndAddsTheSuffix() {
+    Write(path(QStringLiteral("room.SPD")), Pattern(512, 1));
+    load(path(QStringLiteral("room.SPD")));
+    QFileDialog suggesting;
+    suggesting.setOption(QFileDialog::DontUseNativeDialog);
+    form().fileActions().prepareSaveDialog(suggesting);
+    QCOMPARE(suggesting.nameFilters(),
+             (QStringList{QStringLiteral("*.SPD"), QStringLiteral("All files (*)")}));
+    QCOMPARE(suggesting.selectedFiles(), QStringList{path(QStringLiteral("room.SPD"))});
+
+    // A name typed without an extension gets one. (Nothing suggested and no name
+    // like another's: the dialog would select that file once it has read the folder.)
+    form().document().setFilePath({});
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    form().fileActions().prepareSaveDialog(dialog);
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QVERIFY(name);
+    QTest::keyClicks(name, QStringLiteral("hall2"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.selectedFiles(), QStringList{path(QStringLiteral("hall2.SPD"))});
+}
+
+void FilesTest::suffixOnlyWhereTheNameHasNone_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("used");
+    const char* rows[][3] = {
+        {"no extension", "/r/room1", "/r/room1.SPD"},
+        {".SPD", "/r/room1.SPD", "/r/room1.SPD"},
+        {".spd", "/r/room1.spd", "/r/room1.spd"},
+        {"another extension", "/r/room.1", "/r/room.1"},
+        {"a dot in the folder only", "/r/v1.2/room", "/r/v1.2/room.SPD"},
+    };
+    for (const auto& row : rows)
+        QTest::newRow(row[0]) << QString::fromUtf8(row[1]) << QString::fromUtf8(row[2]);
+}
+
+void FilesTest::suffixOnlyWhereTheNameHasNone() {
+    QFETCH(QString, chosen);
+    QFETCH(QString, used);
+    QCOMPARE(FileActions::withSpdSuffix(chosen), used);
+}
+
+void FilesTest::unsavedEditsAskSaveDiscardOrCancel_data() {
+    using B = QMessageBox::StandardButton;
+    QTest::addColumn<QString>("way");      // close, the open button, Ctrl+O
+    QTest::addColumn<int>("answer");       // the button, or none: nothing is unsaved
+    QTest::addColumn<bool>("fileInUse");   // Save goes there without a dialog
+    QTest::addColumn<QString>("saveName"); // what the save dialog answers; empty: cancelled
+    QTest::addColumn<bool>("goesOn");
+    QTest::addColumn<QString>("savedTo");
+    const int none = QMessageBox::NoButton;
+    QTest::newRow("close: Save, file in use")
+        << "close" << int(B::Save) << true << QString() << true << "room.SPD";
+    QTest::newRow("close: Save, named in the dialog")
+        << "close" << int(B::Save) << false << "new.SPD" << true << "new.SPD";
+    QTest::newRow("close: Save, dialog cancelled")
+        << "close" << int(B::Save) << false << QString() << false << QString();
+    QTest::newRow("close: Discard")
+        << "close" << int(B::Discard) << false << QString() << true << QString();
+    QTest::newRow("close: Cancel")
+        << "close" << int(B::Cancel) << true << QString() << false << QString();
+    QTest::newRow("open button: Save, file in use")
+        << "open" << int(B::Save) << true << QString() << true << "room.SPD";
+    QTest::newRow("open button: Discard")
+        << "open" << int(B::Discard) << true << QString() << true << QString();
+    QTest::newRow("open button: Cancel")
+        << "open" << int(B::Cancel) << true << QString() << false << QString();
+    QTest::newRow("Ctrl+O: Save, dialog cancelled")
+        << "Ctrl+O" << int(B::Save) << false << QString() << false << QString();
+    QTest::newRow("Ctrl+O: nothing unsaved")
+        << "Ctrl+O" << none << true << QString() << true << QString();
+}
+
+void FilesTest::unsavedEditsAskSaveDiscardOrCancel() {
+    QFETCH(QString, way);
+    QFETCH(int, answer);
+    QFETCH(bool, fileInUse);
+    QFETCH(QString, saveName);
+    QFETCH(bool, goesOn);
+    QFETCH(QString, savedTo);
+    const QString room = path(QStringLiteral("room.SPD"));
+    const QString other = path(QStringLiteral("other.SPD"));
+    Write(room, Pattern(512, 2));
+    Write(other, Pattern(512, 3));
+    if (fileInUse)
+        load(room);
+    if (answer != QMessageBox::NoButton)
+        edit(30);
+    const QByteArray edited = ImageBytes(form());
+    m_window->choice = QMessageBox::StandardButton(answer);
+    m_window->answerFileDialogs(other, saveName.isEmpty() ? QString() : path(saveName));
+    if (way == QStringLiteral("close")) {
+        form().close();
+    } else if (way == QStringLiteral("open")) {
+        QTest::mouseClick(m_window->child(QStringLiteral("SpeedButtonOpen")), Qt::LeftButton);
+    } else {
+        form().byteGrid().cell(0)->setFocus();
+        Press(form(), keys::kOpen);
+    }
+    if (answer == QMessageBox::NoButton) {
+        QVERIFY(m_window->questions.isEmpty());
+    } else {
+        QCOMPARE(m_window->questions.size(), 1);
+        QCOMPARE(m_window->lastButtons,
+                 QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QCOMPARE(m_window->lastDefault, QMessageBox::Save);
+    }
+    if (way == QStringLiteral("close"))
+        QCOMPARE(!form().isVisible(), goesOn);
+    else
+        QCOMPARE(ImageBytes(form()) == Pattern(512, 3), goesOn);
+    if (!goesOn)
+        QCOMPARE(ImageBytes(form()), edited); // nothing lost
+    if (!savedTo.isEmpty())
+        QCOMPARE(Read(path(savedTo)), edited);
+    else if (fileInUse)
+        QCOMPARE(Read(room), Pattern(512, 2));
 }
 
 QTEST_MAIN(FilesTest)

@@ -221,7 +221,7 @@ void GridTest::listsAreCommittedOnEveryPageAfterTheCells() {
     m_window->hoverMargin();
     QCOMPARE(int(form().image()[144]), 3); // the list wins over the cell
     QCOMPARE(int(form().image()[288]), 4);
-    QCOMPARE(cell(144)->text(), QStringLiteral("12"));
+    QCOMPARE(cell(144)->text(), QStringLiteral("03")); // and the cell shows what the image holds
     // On the explanation page the lists are hidden and still committed.
     selectPage(2);
     list(7)->setCurrentIndex(1); // K4: 布幕上
@@ -243,8 +243,7 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
     QFETCH(int, offset);
     QFETCH(int, listNumber);
     QFETCH(int, value);
-    form().image()[std::size_t(offset)] = std::uint8_t(value);
-    form().refreshViews();
+    PutByte(form(), offset, std::uint8_t(value));
     QCOMPARE(list(listNumber)->currentIndex(), -1);
     QCOMPARE(list(listNumber)->currentText(), QString());
     QCOMPARE(int(form().image()[std::size_t(offset)]), value); // kept until the next commit
@@ -254,8 +253,7 @@ void GridTest::byteThatIsNoEntryShowsAnEmptyList() {
 
 void GridTest::modeSwitchKeepsTypedBytes() {
     selectPage(1);
-    form().image()[9] = 0x41;
-    form().refreshViews();
+    PutByte(form(), 9, 0x41);
     TypeInto(cell(9), QStringLiteral("42"));
     form().byteGrid().showAscii();
     QCOMPARE(int(form().image()[9]), 0x42);
@@ -280,8 +278,7 @@ void GridTest::openListsShowWholeNames() {
 // Page switches commit both ways: the grid shows what a list now says, a list
 // what the grid now says; a text that is no byte keeps its byte and its mark.
 void GridTest::pageSwitchShowsEachViewTheOthersEdits() {
-    form().image()[10] = 0x33;
-    form().refreshViews();
+    PutByte(form(), 10, 0x33);
     list(7)->setCurrentIndex(1); // K4 = byte 147
     emit list(7)->activated(1);
     selectPage(1);
@@ -297,11 +294,13 @@ void GridTest::pageSwitchShowsEachViewTheOthersEdits() {
 
 void GridTest::asciiViewingLeavesTheBytesAlone() {
     selectPage(1);
-    auto& image = form().image();
-    image[0] = 0x2E;
-    image[1] = 0x01;
-    image[2] = 0xA4;
-    image[3] = 0x41;
+    SpdImage bytes{};
+    bytes[0] = 0x2E;
+    bytes[1] = 0x01;
+    bytes[2] = 0xA4;
+    bytes[3] = 0x41;
+    PutImage(form(), bytes);
+    const auto& image = form().image();
     form().byteGrid().showAscii();
     QCOMPARE(cell(0)->text(), QStringLiteral("."));
     QCOMPARE(cell(1)->text(), QStringLiteral("\u25A1")); // a visible stand-in
@@ -331,7 +330,7 @@ void GridTest::asciiTypedTextCommitsItsFirstBig5Byte() {
     QFETCH(QString, typed);
     QFETCH(int, byte);
     selectPage(1);
-    form().image()[30] = 0x55;
+    PutByte(form(), 30, 0x55);
     form().byteGrid().showAscii();
     CellEdit* c = cell(30);
     c->setFocus(Qt::TabFocusReason);
@@ -353,8 +352,7 @@ void GridTest::invalidHexTextIsMarkedAndKeepsTheByte_data() {
 void GridTest::invalidHexTextIsMarkedAndKeepsTheByte() {
     QFETCH(QString, typed);
     selectPage(1);
-    form().image()[40] = 0x33;
-    form().refreshViews();
+    PutByte(form(), 40, 0x33);
     CellEdit* c = cell(40);
     c->setFocus(Qt::TabFocusReason);
     QTest::keyClick(c, Qt::Key_Delete);
@@ -446,7 +444,7 @@ void GridTest::dataPageTools() {
     QCOMPARE(m_window->child<QLabel>(QStringLiteral("Label30"))->text(),
              QStringLiteral("關機行程1 : UP + Relay_Out OFF"));
     // The ASCII button refreshes in ASCII; the HEX button back in hex.
-    form().image()[5] = 0x41;
+    PutByte(form(), 5, 0x41);
     QTest::mouseClick(m_window->child<QToolButton>(QStringLiteral("SpeedButtonACSII")),
                       Qt::LeftButton);
     QCOMPARE(cell(5)->text(), QStringLiteral("A"));

@@ -9,7 +9,10 @@
 #include "link/transfer.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/demo_panel.h"
+#include "ui/cell_edit.h"
 #include "ui/file_actions.h"
+#include "ui/image_document.h"
+#include "ui/tab_control.h"
 #include "ui/translations.h"
 
 using namespace keyloom;
@@ -20,8 +23,10 @@ namespace {
 // Names that stay as they are in every language.
 QString WithoutNames(QString text) {
     // Commands and settings keys are typed as they are, so they stay too.
-    for (const char* name : {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout",
-                             "keyloom-cli", "Ports/COMn", "Keyloom", "SPD", "Big5", "COM"})
+    // So are the keys named in tooltips.
+    for (const char* name :
+         {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout", "keyloom-cli",
+          "Ports/COMn", "Keyloom", "SPD", "Big5", "COM", "Ctrl", "Shift"})
         text.remove(QLatin1String(name));
     return text;
 }
@@ -97,9 +102,35 @@ void LanguageTest::noEnglishInWhatTheWindowSays() {
     w.answer = false;
     w->close();
     texts << w.questions;
+    // The guards and the keys: a write of the blank start image, cells that are
+    // no byte, opening over unsaved edits, the tooltips that name the keys.
+    Window fresh;
+    fresh.show();
+    fresh.answer = false;
+    QTest::mouseClick(fresh.child(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    fresh.child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
+    fresh->byteGrid().cell(10)->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(fresh->byteGrid().cell(10), QStringLiteral("G1"));
+    QTest::mouseClick(fresh.child(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+    fresh->fileActions().onSaveClicked();
+    fresh->byteGrid().cell(10)->setText(QStringLiteral("01"));
+    emit fresh.child<QComboBox>(QStringLiteral("ComboBox4"))->activated(2);
+    fresh->fileActions().setFileDialogs(
+        {[] { return QStringLiteral("/nonexistent/room.SPD"); }, [] { return QString(); }});
+    fresh->fileActions().onOpenClicked();
+    QCOMPARE(fresh.questions.size(), 2);
+    QCOMPARE(fresh.messages.size(), 2);
+    texts << fresh.questions.replaceInStrings(QStringLiteral("room"), QString()) << fresh.messages;
+    for (const char* name :
+         {"SpeedButton1", "SpeedButton2", "SpeedButton3", "SpeedButtonOpen", "SpeedButtonSave"})
+        texts << fresh.child(QLatin1String(name))->toolTip();
+    texts << UnreadableCellsText({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     // Qt's own buttons in its dialogs.
     texts << QCoreApplication::translate("QPlatformTheme", "&Yes")
           << QCoreApplication::translate("QPlatformTheme", "&No")
+          << QCoreApplication::translate("QPlatformTheme", "Save")
+          << QCoreApplication::translate("QPlatformTheme", "Discard")
+          << QCoreApplication::translate("QPlatformTheme", "Cancel")
           << QCoreApplication::translate("QFileDialog", "File &name:");
 
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));

@@ -70,7 +70,9 @@ void StartupTest::startsOnTheMainPageWithItsControls() {
         auto* button = w.child<QPushButton>(QLatin1String(name));
         QCOMPARE(button->font().pointSize(), 14);
         QVERIFY(button->font().bold());
-        QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        // Reachable from the keyboard, with the key named in the tooltip.
+        QCOMPARE(button->focusPolicy(), Qt::StrongFocus);
+        QVERIFY2(button->toolTip().contains(u'('), qPrintable(button->toolTip()));
     }
     w.show();
     for (const char* name : {"Panel1", "Panel2", "GroupBox1"})

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMessageBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -12,6 +14,7 @@
 #include "ui/cell_edit.h"
 #include "ui/demo_panel.h"
 #include "ui/tab_control.h"
+#include "ui/window_keys.h"
 #include "tests/support/pattern.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -40,6 +43,8 @@ private slots:
     void stopAndCloseDuringTransfers();
     void checkAfterWriteTellsWhatThePanelHolds();
     void shortAnswerLeavesImageAndViewsAlone();
+    void completeReadIsOneStepThatGivesTheEditsBack();
+    void stopQuestionClosesWhenTheWriteEnds();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing_data();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing();
 
@@ -73,8 +78,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
-        (*w)->image() = Pattern(3);
-        (*w)->refreshViews();
+        PutImage(*w->form, Pattern(3));
         // A list edit, committed by the pointer over the margin: K4 = 布幕上.
         w->child<QComboBox>(QStringLiteral("ComboBox7"))->setCurrentIndex(1);
         w->hoverMargin();
@@ -96,13 +100,17 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
                 QVERIFY2(!w->child(QLatin1String(name))->isEnabled(), name);
             QTRY_COMPARE_WITH_TIMEOUT(Text(*w, "Label6"), QStringLiteral("燒錄中 ..."), 2000);
             // An edit made while the write runs does not reach the frames still to go.
-            (*w)->image()[500] ^= 0xFF;
+            (*w)->document().setByte(500, std::uint8_t(sent[500] ^ 0xFF), QStringLiteral("edit"));
             QVERIFY(WaitForEnd(*w, 25000));
             QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄成功"));
             QCOMPARE(Text(*w, "Label3"), QStringLiteral("1"));
             // Read back and found whole: the bar is full.
             QCOMPARE(w->child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(), 128);
             QCOMPARE(panel.readCommands(), 1);
+            // The panel holds the image of the click: the edit made since is
+            // not kept, until it is undone.
+            QVERIFY((*w)->hasUnsavedEdits());
+            (*w)->undo();
             QVERIFY(!(*w)->hasUnsavedEdits());
             qInfo("read-back after the write took %lld ms", (*w)->transfers().lastCheckMs());
             for (const char* name : {"SpeedButton1", "SpeedButton2", "ComboBox1"})
@@ -165,6 +173,7 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     sim::VirtualPanel panel;
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(2)); // not the blank start image, which would ask first
     auto* write = w->child<QPushButton>(QStringLiteral("SpeedButton1"));
     auto* read = w->child<QPushButton>(QStringLiteral("SpeedButton2"));
     QElapsedTimer timer;
@@ -244,7 +253,8 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         m_config->set(QStringLiteral("VerifyWrites"),
                       row.verify ? QStringLiteral("true") : QStringLiteral("false"));
         windows.push_back(OpenWindow(*panels.back()));
-        (*windows.back())->image() = Pattern(5);
+        PutImage(*windows.back()->form, Pattern(5));
+        (*windows.back())->document().setByte(200, 0x5A, QStringLiteral("edit"));
         QTest::mouseClick(windows.back()->child<QPushButton>(QStringLiteral("SpeedButton1")),
                           Qt::LeftButton);
     }
@@ -253,7 +263,8 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         const Window& w = *windows[i];
         QVERIFY2(WaitForEnd(w, 60000), row.name);
         const TransferReport& report = w->transfers().lastReport();
-        QVERIFY2(report.end == row.end, row.name);
+        QVERIFY2(report.end == row.end,
+                 qPrintable(QString::fromUtf8(row.name) + u' ' + report.reason));
         if (!row.status.isEmpty())
             QCOMPARE(Text(w, "Label6"), row.status);
         QCOMPARE(w.child(QStringLiteral("Label6"))->toolTip(), report.reason);
@@ -262,9 +273,10 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         if (row.end == End::Failed)
             QVERIFY2(report.reason.contains(QStringLiteral("offset 10")),
                      qPrintable(report.reason));
-        // Only a write told as a success shows the bar full.
+        // Only a write told as a success shows the bar full, and keeps the edit.
         QCOMPARE(w.child<QProgressBar>(QStringLiteral("ProgressBar1"))->value(),
                  row.end == End::Succeeded ? 128 : 124);
+        QCOMPARE(w->hasUnsavedEdits(), row.end != End::Succeeded);
     }
 }
 
@@ -275,8 +287,7 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
-    (*w)->image() = Pattern(1);
-    (*w)->refreshViews();
+    PutImage(*w->form, Pattern(1));
     const SpdImage before = (*w)->image();
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
@@ -284,6 +295,98 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
     QCOMPARE((*w)->byteGrid().cell(0)->text(), QString::fromStdString(ByteToHex(before[0])));
+}
+
+// A read over the installer's edits (one still being typed) replaces them as
+// one step; undo gives them back. While the read runs, undo does nothing.
+void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
+    sim::PanelOptions options;
+    options.replyDelayMs = 1500; // long enough to press keys while it runs
+    sim::VirtualPanel panel(options);
+    panel.setMemory(Pattern(9));
+    QVERIFY(panel.start().ok());
+    auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(1));
+    w->child<TabControl>(QStringLiteral("TabControl1"))->setCurrentIndex(1);
+    CellEdit* cell = (*w)->byteGrid().cell(3);
+    cell->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(cell, QStringLiteral("5A"));
+    QTest::keyClick(cell, Qt::Key_Tab);
+    QTest::keyClicks((*w)->byteGrid().cell(4), QStringLiteral("6B")); // not left yet
+    SpdImage edited = (*w)->image();
+    edited[4] = 0x6B;
+
+    Press(*w->form, keys::kRead);
+    QVERIFY((*w)->transfers().isRunning());
+    Press(*w->form, keys::kUndo);
+    QCOMPARE(int((*w)->image()[3]), 0x5A);
+    QVERIFY(WaitForEnd(*w, 25000));
+    // A loaded machine can stretch the read command past what the panel takes
+    // as one frame. A read that got no answer changes nothing, so it is tried again.
+    for (int retry = 0; retry < 2 && Text(*w, "Label6") != QStringLiteral("讀取完成"); ++retry) {
+        QCOMPARE(int((*w)->image()[3]), 0x5A); // untouched by the failed read
+        Press(*w->form, keys::kRead);
+        QVERIFY(WaitForEnd(*w, 25000));
+    }
+    QVERIFY2(Text(*w, "Label6") == QStringLiteral("讀取完成"),
+             qPrintable((*w)->transfers().lastReport().reason));
+    QCOMPARE((*w)->image(), Pattern(9));
+    QVERIFY(!(*w)->hasUnsavedEdits()); // the panel holds it
+
+    Press(*w->form, keys::kUndo);
+    QCOMPARE((*w)->image(), edited);
+    QCOMPARE((*w)->byteGrid().cell(4)->text(), QStringLiteral("6B"));
+    QVERIFY((*w)->hasUnsavedEdits());
+    Press(*w->form, keys::kRedo);
+    QCOMPARE((*w)->image(), Pattern(9));
+    QVERIFY(!(*w)->hasUnsavedEdits());
+}
+
+// The real question box: the write ends (the line drops) while it is open, so
+// it closes by itself and the outcome shows.
+void TransfersTest::stopQuestionClosesWhenTheWriteEnds() {
+    sim::VirtualPanel panel;
+    QVERIFY(panel.start().ok());
+    auto w = OpenWindow(panel);
+    PutImage(*w->form, Pattern(4));
+    (*w)->setUserQuestion({});
+    // Data frames going. A loaded machine can stretch the write command past
+    // what the panel takes as one frame; unanswered, it is tried again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::size_t before = panel.received().size();
+        QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
+        if (QTest::qWaitFor([&] { return panel.received().size() > before + 17 * 2; }, 5000))
+            break;
+        QVERIFY(WaitForEnd(*w, 5000));
+    }
+    QVERIFY((*w)->transfers().isWritingFrames());
+    QString asked;
+    bool leftOpen = false;
+    QElapsedTimer sinceStop;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (asked.isEmpty()) {
+            asked = box->text();
+            panel.stop();
+            sinceStop.start();
+        } else if (sinceStop.elapsed() > 20000) {
+            leftOpen = true; // fail rather than wait for ever
+            box->reject();
+        }
+    });
+    watch.start(20);
+    QTest::keyClick(w->form.get(), Qt::Key_Escape); // returns once the question has gone
+    watch.stop();
+    QVERIFY(!leftOpen);
+    QVERIFY2(asked.contains(QStringLiteral("partly written")), qPrintable(asked));
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!(*w)->transfers().isRunning());
+    QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄失敗"));
+    QCOMPARE(w->messages.size(), 1); // the line went, the panel partly written: told at once
+    QVERIFY((*w)->isVisible());
 }
 
 void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing_data() {

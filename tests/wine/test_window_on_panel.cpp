@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "tests/support/pattern.h"
+#include "ui/image_document.h"
 #include "ui/main_window.h"
 
 using namespace keyloom;
@@ -18,8 +19,7 @@ SpdImage Pattern() {
     return test::PatternImage(11);
 }
 
-template <class T = QWidget>
-T* Child(const QWidget& window, const char* name) {
+template <class T = QWidget> T* Child(const QWidget& window, const char* name) {
     T* child = window.findChild<T*>(QLatin1String(name));
     if (!child)
         qFatal("no child named %s", name);
@@ -64,14 +64,12 @@ private slots:
         const SpdImage sent = Pattern();
         {
             auto window = OpenWindow(com);
-            window->image() = sent;
-            window->refreshViews();
+            window->document().replaceImage(sent, QStringLiteral("test image"));
             QTest::mouseClick(Child<QPushButton>(*window, "SpeedButton1"), Qt::LeftButton);
             QCOMPARE(Outcome(*window, 30000), QStringLiteral("燒錄成功"));
         }
         auto reader = OpenWindow(com);
-        reader->image() = SpdImage{};
-        reader->refreshViews();
+        QVERIFY(reader->image() != sent);
         QTest::mouseClick(Child<QPushButton>(*reader, "SpeedButton2"), Qt::LeftButton);
         QCOMPARE(Outcome(*reader, 30000), QStringLiteral("讀取完成"));
         QCOMPARE(Child<QLabel>(*reader, "Label86")->text(), QStringLiteral("512"));

@@ -104,6 +104,10 @@
         <source>Show the bytes as characters</source>
         <translation>以字元顯示</translation>
     </message>
+    <message>
+        <source>Edit byte %1</source>
+        <translation>編輯位元組 %1</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::DemoPanel</name>
@@ -122,14 +126,6 @@
 </context>
 <context>
     <name>keyloom::FileActions</name>
-    <message>
-        <source>Open an .SPD file</source>
-        <translation>開啟 .SPD 檔案</translation>
-    </message>
-    <message>
-        <source>Save the image to a file</source>
-        <translation>將資料存成檔案</translation>
-    </message>
     <message>
         <source>All files (*)</source>
         <translation>所有檔案 (*)</translation>
@@ -210,6 +206,42 @@ The existing file was left as it was.</source>
         <source>&quot;%1&quot; could not be written in full (is the disk full?).</source>
         <translation>「%1」無法完整寫入 (磁碟已滿嗎?)。</translation>
     </message>
+    <message>
+        <source>Open an .SPD file (%1)</source>
+        <translation>開啟 .SPD 檔案 (%1)</translation>
+    </message>
+    <message>
+        <source>Save the image to a file you choose (%1). %2 saves to the file in use.</source>
+        <translation>將資料存到您選擇的檔案 (%1)。%2 則存回目前使用的檔案。</translation>
+    </message>
+    <message>
+        <source>Open %1</source>
+        <translation>開啟 %1</translation>
+    </message>
+    <message>
+        <source>Nothing was saved: the cells of bytes %1 hold text that is not a byte, so the file would not get what the window shows. Correct them first.</source>
+        <translation>沒有存檔:位元組 %1 的格子內容不是位元組,檔案將無法得到視窗所顯示的內容。請先更正。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::ImageDocument</name>
+    <message numerus="yes">
+        <source> and %n more</source>
+        <translation>
+            <numerusform> 及另外 %n 個</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::KeySettingsPanel</name>
+    <message>
+        <source>Baud rate</source>
+        <translation>鮑率</translation>
+    </message>
+    <message>
+        <source>Linked action of %1</source>
+        <translation>%1 的連動</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::MainWindow</name>
@@ -226,20 +258,40 @@ Stop the write?</source>
 要停止燒錄嗎?</translation>
     </message>
     <message>
-        <source>Discard the changes?</source>
-        <translation>放棄修改?</translation>
-    </message>
-    <message>
-        <source>The image has changes that were neither saved to a file nor written to the panel.
-
-Close and discard them?</source>
-        <translation>資料有尚未存檔、也尚未燒錄到面板的修改。
-
-要關閉並放棄這些修改嗎?</translation>
-    </message>
-    <message>
         <source>%1 - demo with a virtual panel</source>
         <translation>%1 - 示範(虛擬面板)</translation>
+    </message>
+    <message>
+        <source>Key settings</source>
+        <translation>按鍵設定</translation>
+    </message>
+    <message>
+        <source>Save them before opening &quot;%1&quot;?</source>
+        <translation>開啟「%1」前要先儲存嗎?</translation>
+    </message>
+    <message>
+        <source>The image has changes that were neither saved to a file nor written to the panel.</source>
+        <translation>資料有尚未存檔、也尚未燒錄到面板的修改。</translation>
+    </message>
+    <message>
+        <source>Save the changes?</source>
+        <translation>要儲存修改嗎?</translation>
+    </message>
+    <message>
+        <source>Write a blank image?</source>
+        <translation>燒錄空白資料?</translation>
+    </message>
+    <message>
+        <source>This image was never read from a panel, loaded from a file or edited: every byte is 00. Writing it clears all the panel&apos;s settings.
+
+Write it anyway?</source>
+        <translation>這份資料從未自面板讀取、從檔案載入或編輯過:每個位元組都是 00。燒錄它會清除面板的所有設定。
+
+仍要燒錄嗎?</translation>
+    </message>
+    <message>
+        <source>Save them before closing?</source>
+        <translation>關閉前要先儲存嗎?</translation>
     </message>
 </context>
 <context>
@@ -306,6 +358,33 @@ Check that this file or its folder can be written.</source>
     <message>
         <source>Demo: a virtual panel inside Keyloom stands behind %1 for this run only (%2). It holds a sample room; what is written to it is forgotten when Keyloom closes. Nothing is stored in the settings.</source>
         <translation>示範:Keyloom 內的虛擬面板只在這次執行時接在 %1 上 (%2)。它存有一間範例會議室的設定;燒錄給它的資料在 Keyloom 關閉後就會消失。設定檔不會有任何變更。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::TransferController</name>
+    <message>
+        <source>Write the image into the panel (%1)</source>
+        <translation>將資料燒錄到面板 (%1)</translation>
+    </message>
+    <message>
+        <source>Read the image from the panel (%1)</source>
+        <translation>從面板讀取資料 (%1)</translation>
+    </message>
+    <message>
+        <source>Close Keyloom (%1)</source>
+        <translation>關閉 Keyloom (%1)</translation>
+    </message>
+    <message>
+        <source>Not written</source>
+        <translation>未燒錄</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the cells of bytes %1 hold text that is not a byte, so the panel would not get what the window shows. Correct them first.</source>
+        <translation>沒有燒錄:位元組 %1 的格子內容不是位元組,面板將無法得到視窗所顯示的內容。請先更正。</translation>
+    </message>
+    <message>
+        <source>Read from the panel</source>
+        <translation>從面板讀取</translation>
     </message>
 </context>
 </TS>
