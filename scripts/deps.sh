@@ -10,9 +10,10 @@ set -euo pipefail
 
 # qt6-l10n-tools and qt6-tools-dev build the window's Traditional Chinese catalogue;
 # qt6-translations-l10n holds Qt's own zh_TW catalogue for its dialogs; go-md2man
-# makes the manual pages.
+# makes the manual pages. fonts-arphic-uming sets the handover sheet (PDF) in a
+# face whose text comes back out of the PDF; poppler-utils' pdftotext checks it.
 packages=(cmake ninja-build g++ qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n fonts-noto-cjk
-          go-md2man)
+          go-md2man fonts-arphic-uming poppler-utils)
 if [ "${1:-}" = "--windows" ]; then
     shift
     # wine64 alone: its loader runs 64-bit programs; the `wine` package would only

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/cell_codec.h"
+#include "core/fingerprint.h"
 #include "core/spd_image.h"
 #include "tests/support/check.h"
 
@@ -96,6 +97,26 @@ TEST_CASE(list_selection_and_stored_byte) {
     CHECK_EQ(ByteToListIndex(4, 5), 4);
     CHECK_EQ(ByteToListIndex(5, 5), -1);
     CHECK_EQ(ByteToListIndex(0xFF, 16), -1);
+}
+
+// Fingerprints against zlib.crc32 (Python): the check value of the CRC
+// catalogue, and images a file load gives (a short file is padded with zeros).
+TEST_CASE(fingerprint_is_zlibs_crc32) {
+    const std::string check = "123456789";
+    CHECK_EQ(Crc32(reinterpret_cast<const std::uint8_t*>(check.data()), check.size()),
+             0xCBF43926u);
+    SpdImage zeros{};
+    SpdImage ones;
+    ones.fill(0xFF);
+    SpdImage counting{};
+    for (std::size_t i = 0; i < counting.size(); ++i)
+        counting[i] = static_cast<std::uint8_t>(i);
+    const struct {
+        const SpdImage* image;
+        const char* fingerprint;
+    } table[] = {{&zeros, "b2aa7578"}, {&ones, "bd7bc39f"}, {&counting, "1c613576"}};
+    for (const auto& row : table)
+        CHECK_EQ(Fingerprint(*row.image), std::string(row.fingerprint));
 }
 
 int main() {

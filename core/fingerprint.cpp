@@ -1,0 +1,40 @@
+#include "fingerprint.h"
+
+#include <array>
+
+namespace keyloom {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> MakeTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t n = 0; n < 256; ++n) {
+        std::uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[n] = c;
+    }
+    return table;
+}
+
+constexpr auto kTable = MakeTable();
+
+} // namespace
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i)
+        crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+std::string Fingerprint(const SpdImage& image) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const std::uint32_t crc = Crc32(image.data(), image.size());
+    std::string text(8, '0');
+    for (int i = 0; i < 8; ++i)
+        text[std::size_t(i)] = kDigits[(crc >> (28 - 4 * i)) & 0xF];
+    return text;
+}
+
+} // namespace keyloom
