@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/port_choice.h"
+#include "core/result.h"
 #include "core/spd_image.h"
 
 namespace keyloom::cli {
@@ -36,6 +37,10 @@ struct PortReport {
     bool stopped = false;       // ended by Ctrl-C or SIGTERM
     bool partlyWritten = false; // data frames went out but not all 32
 };
+
+// Claims DIR/<port>-<UTC time>[-<panel>].SPD for a backup (-2, -3, ... added
+// when taken), see ReserveNewSpdFile: created empty, to be saved over or removed.
+Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int panel);
 
 // The exit status of several outcomes: a device failure outranks a file error,
 // which outranks a difference; success only when all succeeded.
