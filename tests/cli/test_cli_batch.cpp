@@ -16,20 +16,15 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
 
 namespace {
 
-// The panels stamp bytes when their threads wake; with seven of them and the
-// tool's threads in one process on a loaded machine a stamp can come 20 ms
-// late, so a pause looks that much short. Exact pacing is the engine's, proven
-// on fake time; here a frame that comes far too early or out of order counts.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 25000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 QString Device(const sim::VirtualPanel& panel) {

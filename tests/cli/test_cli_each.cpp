@@ -12,18 +12,15 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
 
 namespace {
 
-// A loaded machine stamps bytes late (see test_cli_batch); frames far too early
-// or out of order still count.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 25000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 // Waits (on real time, as the tool works) until `done`; false after a minute.

@@ -7,6 +7,7 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
@@ -15,13 +16,8 @@ namespace {
 
 constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
-// The panel stamps bytes when its thread reads them, so a busy machine (a
-// sanitizer build) can make a pause look a few milliseconds short. Exact pacing
-// is the engine's and proven on fake time; here real pauses are enough.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 50000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 } // namespace
@@ -104,8 +100,7 @@ void CliPanelTest::writeWithBackupAndVerifyThenReadBack() {
     QCOMPARE(read.code, 0);
     QCOMPARE(ReadBytes(back), Bytes(sent));
     QVERIFY(read.out.contains(QStringLiteral("read complete")));
-    QVERIFY2(read.err.contains(QStringLiteral("reading bytes 512 of 512")),
-             qPrintable(read.err));
+    QVERIFY2(read.err.contains(QStringLiteral("reading bytes 512 of 512")), qPrintable(read.err));
 
     // The panel and the short file are the same image.
     const CliRun diff =

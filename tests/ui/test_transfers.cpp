@@ -13,6 +13,7 @@
 #include "ui/demo_panel.h"
 #include "ui/tab_control.h"
 #include "tests/support/pattern.h"
+#include "tests/support/real_time_panel.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -64,12 +65,7 @@ private:
 };
 
 void TransfersTest::writeThenReadBackInAFreshWindow() {
-    // The panel's own thread stamps arrivals; on a loaded machine (sanitizers, a
-    // build beside the tests) a late stamp makes a pause look tens of ms short.
-    // Exact pacing is proven on fake time; here real pauses are enough.
-    sim::PanelOptions options;
-    options.pacingSlackUs = 50000;
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(RealTimePanelOptions());
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
