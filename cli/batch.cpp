@@ -127,11 +127,10 @@ int BatchExit(const std::vector<PortReport>& reports, Console& console) {
                                              [](const PortReport& r) { return r.partlyWritten; });
         const QString by = signal == SIGINT ? QStringLiteral("Ctrl-C")
                                             : QLatin1String(InterruptGuard::signalName());
-        console.error(halfWritten
-                          ? QStringLiteral("Stopped by %1. A panel whose write was stopped "
-                                           "holds part of the new image: write it again.")
-                                .arg(by)
-                          : QStringLiteral("Stopped by %1; no write was cut short.").arg(by));
+        console.error(halfWritten ? QStringLiteral("Stopped by %1. A panel whose write was stopped "
+                                                   "holds part of the new image: write it again.")
+                                        .arg(by)
+                                  : QStringLiteral("Stopped by %1.").arg(by));
         return 128 + signal;
     }
     std::vector<int> codes;
