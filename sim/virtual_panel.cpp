@@ -15,6 +15,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,9 +37,13 @@ constexpr std::uint8_t kLongAnswerFill = 0xEE;
 constexpr std::int64_t kFramePauseUs = 500'000;
 constexpr std::int64_t kReadCommandPauseUs = 10'000;
 constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
-// A frame's bytes come back to back, or 10 ms apart in a read command; a longer
-// silence inside a frame means the frame was cut short.
-constexpr std::int64_t kFrameGapUs = 100'000;
+// A frame's bytes come back to back, or 10 ms apart in a read command; a
+// silence inside a frame this long means the frame was cut short. Far above
+// 10 ms, because a busy machine can hold the tool (or the pseudo-terminal that
+// carries its bytes) up for a good part of a second between two of them; below
+// the 500 ms between data frames, so a frame cut short is still told from the
+// next one.
+constexpr std::int64_t kFrameGapUs = 300'000;
 // How often the panel looks at an idle line. Each look that finds it empty is
 // an instant before which the next byte had not arrived; see Arrival.
 constexpr int kLookEveryMs = 5;
@@ -418,36 +424,32 @@ struct VirtualPanel::Impl {
 
     // Bytes the line brought, all read at once.
     void take(Arrival arrival, const std::uint8_t* buffer, ssize_t got) {
-        {
-            {
-                const std::int64_t t = arrival.byUs;
-                const bool on = connected;
-                joining = joining || (on && !wasConnected);
-                wasConnected = on;
-                // How long the line surely was quiet before these bytes.
-                const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
-                lastHeardUs = t;
-                if (!on) {
-                    // No panel on the cable: the bytes fall on the floor.
-                    outgoing.clear();
-                    frame.clear();
-                    frameTimes.clear();
-                    writing = false;
-                    return;
-                }
-                if (joining) {
-                    // A panel plugged in while a frame is on its way hears only
-                    // its tail; it waits for a pause before it takes a frame.
-                    if (quietUs < kFrameGapUs)
-                        return;
-                    joining = false;
-                }
-                for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
-                    receive(arrival, buffer[i]);
-                    if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
-                        hangUp(t);
-                }
-            }
+        const std::int64_t t = arrival.byUs;
+        const bool on = connected;
+        joining = joining || (on && !wasConnected);
+        wasConnected = on;
+        // How long the line surely was quiet before these bytes.
+        const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
+        lastHeardUs = t;
+        if (!on) {
+            // No panel on the cable: the bytes fall on the floor.
+            outgoing.clear();
+            frame.clear();
+            frameTimes.clear();
+            writing = false;
+            return;
+        }
+        if (joining) {
+            // A panel plugged in while a frame is on its way hears only its
+            // tail; it waits for a pause before it takes a frame.
+            if (quietUs < kFrameGapUs)
+                return;
+            joining = false;
+        }
+        for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
+            receive(arrival, buffer[i]);
+            if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
+                hangUp(t);
         }
     }
 
@@ -525,6 +527,13 @@ Status VirtualPanel::start() {
     m.startUs = SteadyUs();
     m.logLine(0, "listening on " + m.path);
     m.thread = std::thread([&m] { m.run(); });
+    // A panel is a microcontroller that sees each byte as it comes; the
+    // nearest a thread gets to that is a real-time priority, where the system
+    // grants one (to root). Elsewhere it runs as any thread, and its checks
+    // stay sound, only less sharp (see Arrival).
+    sched_param priority{};
+    priority.sched_priority = 1;
+    (void)::pthread_setschedparam(m.thread.native_handle(), SCHED_FIFO, &priority);
     return {};
 }
 

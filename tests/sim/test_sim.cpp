@@ -322,7 +322,7 @@ TEST_CASE(panel_reports_order_and_pacing_violations) {
     Send(port, RawFrame(0x05));     // a block with no write command
     Send(port, RawFrame(0x40));     // neither command nor block
     Send(port, {0xFF, 0, 0, 0, 0}); // a frame cut short ...
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Send(port, RawFrame(0xFF)); // ... then a whole write command
     CHECK(Receive(port, 1).size() == 1);
     Send(port, RawFrame(0x00));
