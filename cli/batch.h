@@ -29,12 +29,12 @@ struct PortReport {
     PortChoice port;
     int code = kExitOk;  // kExitOk .. kExitFile
     QString result;      // what the panel went through, in the window's words
-    QString verify;      // "", "match", "N bytes differ", "not verified"
+    QString verify;      // "" (no read-back), "match", "N bytes differ", "read-back failed"
     QString file;        // the file read or the backup saved, if any
     QString note;        // why it failed, in one line
     QStringList details; // the full account of a failure, hints included
     double seconds = 0;
-    bool stopped = false;       // ended by Ctrl-C or SIGTERM
+    bool stopped = false;       // ended by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT)
     bool partlyWritten = false; // data frames went out but not all 32
 };
 
@@ -60,7 +60,7 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
 
 // Runs `work` for every port at once, each on a thread of its own with its
 // port opened (a port that does not open is reported as such), and shows them
-// on one board until all are through. Ctrl-C and SIGTERM stop them all.
+// on one board until all are through. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT stop them all.
 using PortWork = std::function<PortReport(PortStation& station, Board& board, int row)>;
 std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console& console,
                                    const PortWork& work);

@@ -50,7 +50,7 @@ public:
     const PortChoice& port() const { return m_port; }
 
     // The exit status after a failed read or write: 128 + the signal's number
-    // (130, 143) when SIGINT or SIGTERM stopped it, else kExitDevice.
+    // (130, 143, 129, 131) when a signal stopped it, else kExitDevice.
     int failureExit() const;
 
 private:

@@ -305,7 +305,13 @@ TEST_CASE(panel_memory_file_write_and_answer) {
                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     ::unlink(file.c_str());
 
-    Send(port, RawFrame(0xFE));
+    // The read command with no pause at all: all 17 bytes in one write, so no
+    // preemption of this thread between bytes can put real pauses in.
+    const std::vector<std::uint8_t> command = RawFrame(0xFE);
+    const int raw = ::open(panel.devicePath().c_str(), O_WRONLY | O_NOCTTY);
+    CHECK(raw >= 0 && ::write(raw, command.data(), command.size()) == 17);
+    if (raw >= 0)
+        ::close(raw);
     const auto answer = Receive(port, 512);
     CHECK(std::equal(answer.begin(), answer.end(), stored.begin(), stored.end()));
     CHECK(HasViolation(panel, "read command bytes"));
