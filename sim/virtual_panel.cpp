@@ -40,13 +40,13 @@ constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
 // A frame's bytes come back to back, or 10 ms apart in a read command; a
 // silence inside a frame this long means the frame was cut short. Far above
 // 10 ms, because a busy machine can hold the tool (or the pseudo-terminal that
-// carries its bytes) up for a good part of a second between two of them; below
-// the 500 ms between data frames, so a frame cut short is still told from the
-// next one.
-constexpr std::int64_t kFrameGapUs = 300'000;
+// carries its bytes) up for a good part of a second between two of them; just
+// below the 500 ms between data frames, so a frame cut short is still told
+// from the next one.
+constexpr std::int64_t kFrameGapUs = 450'000;
 // How often the panel looks at an idle line. Each look that finds it empty is
 // an instant before which the next byte had not arrived; see Arrival.
-constexpr int kLookEveryMs = 5;
+constexpr int kLookEveryMs = 2;
 
 std::int64_t SteadyUs() {
     using namespace std::chrono;
