@@ -46,7 +46,7 @@ constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
 constexpr std::int64_t kFrameGapUs = 450'000;
 // How often the panel looks at an idle line. Each look that finds it empty is
 // an instant before which the next byte had not arrived; see Arrival.
-constexpr int kLookEveryMs = 2;
+constexpr int kLookEveryMs = 5;
 
 std::int64_t SteadyUs() {
     using namespace std::chrono;

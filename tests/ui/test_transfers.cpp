@@ -249,7 +249,8 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
         const Window& w = *windows[i];
         QVERIFY2(WaitForEnd(w, 60000), row.name);
         const TransferReport& report = w->transfers().lastReport();
-        QVERIFY2(report.end == row.end, row.name);
+        QVERIFY2(report.end == row.end,
+                 qPrintable(QLatin1String(row.name) + QStringLiteral(": ") + report.reason));
         if (!row.status.isEmpty())
             QCOMPARE(Text(w, "Label6"), row.status);
         QCOMPARE(w.child(QStringLiteral("Label6"))->toolTip(), report.reason);
@@ -312,7 +313,8 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
 
         QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
         QVERIFY(WaitForEnd(w, 25000));
-        QCOMPARE(Text(w, "Label6"), QStringLiteral("讀取完成"));
+        QVERIFY2(Text(w, "Label6") == QStringLiteral("讀取完成"),
+                 qPrintable(w->transfers().lastReport().reason));
         QCOMPARE(w->image(), DemoPanel::SampleRoom());
 
         // A file title keeps the demo mark; the folder is not remembered.
