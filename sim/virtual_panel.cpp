@@ -15,8 +15,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -527,13 +525,6 @@ Status VirtualPanel::start() {
     m.startUs = SteadyUs();
     m.logLine(0, "listening on " + m.path);
     m.thread = std::thread([&m] { m.run(); });
-    // A panel is a microcontroller that sees each byte as it comes; the
-    // nearest a thread gets to that is a real-time priority, where the system
-    // grants one (to root). Elsewhere it runs as any thread, and its checks
-    // stay sound, only less sharp (see Arrival).
-    sched_param priority{};
-    priority.sched_priority = 1;
-    (void)::pthread_setschedparam(m.thread.native_handle(), SCHED_FIFO, &priority);
     return {};
 }
 

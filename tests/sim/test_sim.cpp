@@ -273,6 +273,11 @@ TEST_CASE(panel_memory_file_write_and_answer) {
     PanelOptions options;
     options.memoryFile = file;
     options.wrongByteAt = 300;
+    // The panel tells a pause short only when it can prove it; its thread,
+    // woken late on a busy machine, proves less. Asking for pauses 40 ms
+    // longer than the protocol's keeps the frames sent here with none at all
+    // plainly short however late it wakes.
+    options.pacingSlackUs = -40'000;
     VirtualPanel panel(options);
     CHECK(panel.start().ok());
     SpdImage loaded{};
