@@ -308,8 +308,8 @@ void CliProcessTest::overLongAnswersAreNoSuccess() {
     QCOMPARE(diff.code, 3);
     // How much of the surplus the drain saw depends on when the panel's thread
     // got to send it; that there was one is what counts.
-    QVERIFY2(QString::fromUtf8(diff.err).contains(QRegularExpression(
-                 QStringLiteral("\\b\\d+ bytes past the 512"))),
+    QVERIFY2(QString::fromUtf8(diff.err).contains(
+                 QRegularExpression(QStringLiteral("\\b\\d+ bytes past the 512"))),
              diff.err.constData());
     QVERIFY(diff.out.isEmpty());
 }
