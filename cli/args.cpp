@@ -76,6 +76,10 @@ std::optional<ParsedArgs> ParseArgs(const QStringList& args, std::span<const Opt
             return std::nullopt;
         }
         const QString name = QLatin1String(option->longName);
+        if (option->takesValue && !option->repeats && parsed.has(option->longName)) {
+            *error = QStringLiteral("--%1 is given twice; give it once").arg(name);
+            return std::nullopt;
+        }
         if (!option->takesValue) {
             if (hasInlineValue) {
                 *error = QStringLiteral("--%1 takes no value").arg(name);

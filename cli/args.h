@@ -14,6 +14,10 @@ struct OptionSpec {
     const char* longName; // without the dashes
     char shortName;       // 0 for none
     bool takesValue;
+    // Whether it may come more than once (--port). A value option that may
+    // not is refused the second time: silently keeping the last of two
+    // folders or files would do what neither meant.
+    bool repeats = false;
 };
 
 // One argument after parsing, in the order given: an option (by its long name)
@@ -37,7 +41,8 @@ public:
 
 // Parses `args` against `specs`: "--name value", "--name=value", "-s value", flags,
 // operands anywhere, and "--" before operands that start with a dash. Returns
-// nothing, with `error` set, for an unknown option or a missing value.
+// nothing, with `error` set, for an unknown option, a missing value, or a value
+// option given twice that does not repeat.
 std::optional<ParsedArgs> ParseArgs(const QStringList& args, std::span<const OptionSpec> specs,
                                     QString* error);
 

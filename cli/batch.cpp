@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -65,19 +66,6 @@ private:
     QString m_prefix;
 };
 
-// DIR/<port>-<UTC time>[-<panel>].SPD; -2, -3, ... when taken, so no backup
-// ever replaces another.
-QString BackupPath(const QString& dir, const PortChoice& port, int panel) {
-    QString stem = BackupStem(port) + QLatin1Char('-') +
-                   QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    if (panel > 0)
-        stem += QStringLiteral("-%1").arg(panel, 4, 10, QLatin1Char('0'));
-    QString path = QDir(dir).filePath(stem + QStringLiteral(".SPD"));
-    for (int n = 2; SpdPathTaken(path); ++n)
-        path = QDir(dir).filePath(QStringLiteral("%1-%2.SPD").arg(stem).arg(n));
-    return path;
-}
-
 // A read that did not bring all 512 bytes, in the report.
 void ReadFailed(PortReport& report, const ReadOutcome& outcome, const QString& what, bool stopped) {
     report.code = kExitDevice;
@@ -93,7 +81,7 @@ void ReadFailed(PortReport& report, const ReadOutcome& outcome, const QString& w
                           .arg(outcome.count)
                           .arg(kImageSize);
     if (!report.stopped)
-        report.details << LineHint(outcome.error, report.port);
+        report.details << LineHint(outcome.error, report.port, outcome.count);
 }
 
 QString Seconds(double seconds) {
@@ -133,10 +121,16 @@ PortReport ReadPanel(PortStation& station, const QString& path, Board& board, in
 
 int BatchExit(const std::vector<PortReport>& reports, Console& console) {
     if (const int signal = InterruptGuard::signalNumber(); signal != 0) {
-        console.error(
-            QStringLiteral("Stopped by %1. A panel whose write was stopped holds part "
-                           "of the new image: write it again.")
-                .arg(signal == SIGINT ? QStringLiteral("Ctrl-C") : QStringLiteral("SIGTERM")));
+        // Only a write that had begun leaves a panel half new; a read or a
+        // write stopped before its data frames changed nothing.
+        const bool halfWritten = std::any_of(reports.begin(), reports.end(),
+                                             [](const PortReport& r) { return r.partlyWritten; });
+        const QString by = signal == SIGINT ? QStringLiteral("Ctrl-C")
+                                            : QLatin1String(InterruptGuard::signalName());
+        console.error(halfWritten ? QStringLiteral("Stopped by %1. A panel whose write was stopped "
+                                                   "holds part of the new image: write it again.")
+                                        .arg(by)
+                                  : QStringLiteral("Stopped by %1.").arg(by));
         return 128 + signal;
     }
     std::vector<int> codes;
@@ -146,6 +140,14 @@ int BatchExit(const std::vector<PortReport>& reports, Console& console) {
 }
 
 } // namespace
+
+Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int panel) {
+    QString stem = PortFileStem(port) + QLatin1Char('-') +
+                   QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    if (panel > 0)
+        stem += QStringLiteral("-%1").arg(panel, 4, 10, QLatin1Char('0'));
+    return ReserveNewSpdFile(dir, stem);
+}
 
 std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console& console,
                                    const PortWork& work) {
@@ -218,17 +220,28 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
     };
 
     if (!job.backupDir.isEmpty()) {
+        // The name is taken before the read, so no other port can take it too.
+        const Result<QString> path = ReserveBackup(job.backupDir, report.port, panel);
+        if (!path) {
+            report.code = kExitFile;
+            report.result = QStringLiteral("backup not saved");
+            report.note = QString::fromStdString(path.error().message);
+            report.details << report.note +
+                                  QStringLiteral(" Without a backup nothing was written.");
+            return done();
+        }
         RowObserver observer(board, row, TransferKind::Read, QStringLiteral("backup: "));
         const ReadOutcome before = station.read(observer);
         if (!before.complete) {
+            QFile::remove(*path);
             report.result =
                 QStringLiteral("backup ") + PhaseWords(TransferKind::Read, TransferPhase::Failed);
             ReadFailed(report, before, QStringLiteral("backup"), before.stopped);
             report.details << QStringLiteral("Without a backup nothing was written.");
             return done();
         }
-        const QString path = BackupPath(job.backupDir, report.port, panel);
-        if (const Status saved = SaveSpdFile(path, before.image); !saved) {
+        if (const Status saved = SaveSpdFile(*path, before.image); !saved) {
+            QFile::remove(*path);
             report.code = kExitFile;
             report.result = QStringLiteral("backup not saved");
             report.note = QString::fromStdString(saved.error().message);
@@ -236,7 +249,7 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
                                   QStringLiteral(" Without a backup nothing was written.");
             return done();
         }
-        report.file = path;
+        report.file = *path;
     }
 
     {
@@ -269,7 +282,8 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
                 report.details << LineHint(written.error, report.port);
             return done();
         }
-        report.result = PhaseWords(TransferKind::Write, TransferPhase::Written);
+        // Only a read-back makes it complete: the panel acknowledges nothing.
+        report.result = kWrittenNotVerified;
     }
     if (!job.verify)
         return done();
@@ -277,15 +291,17 @@ PortReport WritePanel(PortStation& station, const WriteJob& job, Board& board, i
     RowObserver observer(board, row, TransferKind::Read, QStringLiteral("verify: "));
     const ReadOutcome after = station.read(observer);
     if (!after.complete) {
-        report.verify = QStringLiteral("not verified");
+        report.verify = QStringLiteral("read-back failed");
         ReadFailed(report, after, QStringLiteral("verify"), after.stopped);
         return done();
     }
     const std::vector<ByteDifference> differences = CompareImages(job.image, after.image);
     if (differences.empty()) {
+        report.result = kWriteComplete;
         report.verify = QStringLiteral("match");
         return done();
     }
+    report.result = PhaseWords(TransferKind::Write, TransferPhase::Written);
     report.code = kExitDifferent;
     report.verify = differences.size() == 1
                         ? QStringLiteral("1 byte differs")
@@ -323,10 +339,25 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
         ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
             QElapsedTimer timer;
             timer.start();
-            const QString path =
-                folder ? QDir(output).filePath(BackupStem(station.port()) + QStringLiteral(".SPD"))
-                       : output;
-            PortReport report = ReadPanel(station, path, board, row);
+            PortReport report;
+            if (folder) {
+                // Claimed before the read: two ports never end up in one file.
+                const Result<QString> path =
+                    ReserveNewSpdFile(output, PortFileStem(station.port()));
+                if (!path) {
+                    report.port = station.port();
+                    report.code = kExitFile;
+                    report.result = QStringLiteral("not saved");
+                    report.note = QString::fromStdString(path.error().message);
+                    report.details << report.note;
+                } else {
+                    report = ReadPanel(station, *path, board, row);
+                    if (report.file.isEmpty())
+                        QFile::remove(*path);
+                }
+            } else {
+                report = ReadPanel(station, output, board, row);
+            }
             report.seconds = double(timer.elapsed()) / 1000.0;
             board.show(row, FinalState(report), true);
             return report;
@@ -342,8 +373,10 @@ void PrintDetails(const std::vector<PortReport>& reports, Console& console) {
             continue;
         console.err << report.port.label() << ":\n";
         for (const QString& detail : report.details) {
+            // Details have lines of their own (a difference table); what came
+            // from a name or the system is shown printable.
             for (const QString& line : detail.split(QLatin1Char('\n')))
-                console.err << "  " << line << '\n';
+                console.err << "  " << Printable(line) << '\n';
         }
     }
     console.err.flush();
@@ -384,9 +417,16 @@ void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& co
         QString note = report.note;
         if (note.isEmpty() && !report.file.isEmpty())
             note = report.file;
-        rows.push_back({report.port.name, report.port.device, report.result,
+        QStringList row{report.port.name,
+                        report.port.device,
+                        report.result,
                         Seconds(report.seconds),
-                        report.verify.isEmpty() ? QStringLiteral("-") : report.verify, note});
+                        report.verify.isEmpty() ? QStringLiteral("-") : report.verify,
+                        note};
+        // One row per port, whatever a name holds.
+        for (QString& cell : row)
+            cell = Printable(cell);
+        rows.push_back(row);
     }
     std::vector<int> widths;
     for (const QString& heading : headings)

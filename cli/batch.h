@@ -8,6 +8,7 @@
 
 #include "cli/console.h"
 #include "cli/port_choice.h"
+#include "core/result.h"
 #include "core/spd_image.h"
 
 namespace keyloom::cli {
@@ -28,14 +29,18 @@ struct PortReport {
     PortChoice port;
     int code = kExitOk;  // kExitOk .. kExitFile
     QString result;      // what the panel went through, in the window's words
-    QString verify;      // "", "match", "N bytes differ", "not verified"
+    QString verify;      // "" (no read-back), "match", "N bytes differ", "read-back failed"
     QString file;        // the file read or the backup saved, if any
     QString note;        // why it failed, in one line
     QStringList details; // the full account of a failure, hints included
     double seconds = 0;
-    bool stopped = false;       // ended by Ctrl-C or SIGTERM
+    bool stopped = false;       // ended by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT)
     bool partlyWritten = false; // data frames went out but not all 32
 };
+
+// Claims DIR/<port>-<UTC time>[-<panel>].SPD for a backup (-2, -3, ... added
+// when taken), see ReserveNewSpdFile: created empty, to be saved over or removed.
+Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int panel);
 
 // The exit status of several outcomes: a device failure outranks a file error,
 // which outranks a difference; success only when all succeeded.
@@ -55,7 +60,7 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
 
 // Runs `work` for every port at once, each on a thread of its own with its
 // port opened (a port that does not open is reported as such), and shows them
-// on one board until all are through. Ctrl-C and SIGTERM stop them all.
+// on one board until all are through. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT stop them all.
 using PortWork = std::function<PortReport(PortStation& station, Board& board, int row)>;
 std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console& console,
                                    const PortWork& work);

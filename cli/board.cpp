@@ -55,7 +55,9 @@ QString Board::timestamp() const {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-void Board::show(int row, const QString& state, bool milestone) {
+void Board::show(int row, const QString& shownState, bool milestone) {
+    // States quote the system's messages, which quote device names.
+    const QString state = Printable(shownState);
     std::lock_guard lock(m_mutex);
     if (m_states[row] == state)
         return;
@@ -65,7 +67,8 @@ void Board::show(int row, const QString& state, bool milestone) {
         m_pending << QStringLiteral("[%1] %2: %3").arg(timestamp(), m_labels[row], state);
 }
 
-void Board::keep(int row, const QString& line, int bells) {
+void Board::keep(int row, const QString& keptLine, int bells) {
+    const QString line = Printable(keptLine);
     std::lock_guard lock(m_mutex);
     if (m_console.quiet)
         return;

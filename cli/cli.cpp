@@ -19,9 +19,9 @@ Commands:
   read --port P -o FILE       read the panel's 512 bytes into FILE ("-": stdout)
   read --port P --port Q... -o DIR
                               read several panels at once, DIR/<port>.SPD each
-  write --port P FILE [--verify] [--backup DIR]
-                              write FILE into the panel
-  write --port P [--port Q...] FILE --each [--verify] [--backup DIR]
+  write --port P FILE [--no-verify] [--backup DIR]
+                              write FILE into the panel and read it back to check
+  write --port P [--port Q...] FILE --each [--no-verify] [--backup DIR]
                               write panel after panel until Ctrl-C
   show FILE [--json]          the image in words: keys, linked actions, baud rate, hex
   diff A B [--json]           compare two images; A and B are files or --port P
@@ -31,7 +31,13 @@ Commands:
 
 P is COMn (COM1..COM49, mapped to a device as the window maps it: the Ports/COMn
 entry of the settings, else the default rule; see 'keyloom-cli ports') or a
-device path such as /dev/ttyUSB0.
+device path such as /dev/ttyUSB0 (a path, or the name of something that exists).
+A text that looks like a COM port but is none ("COM 5", "COM5-", "ＣＯＭ５") is a
+usage error. While the settings file cannot be read, a COM number is refused
+(exit status 3): it may stand for another device there; a device path still
+works. -o and --backup are given once; --port as often as needed.
+Files read as images (show, diff, write, set) are files or devices; a FIFO or a
+socket is refused before it could wait for a writer.
 read and write take --port more than once, and ranges such as --port COM5-COM12:
 every port then works at the same time, and a summary table (or --json) follows.
 
@@ -42,22 +48,27 @@ Options of every command:
   --version       the release of keyloom-cli (see CHANGELOG.md)
 
 Exit status:
-  0  success
-  1  a difference was found (diff, write --verify)
+  0  success (a write: read back and found whole; with --no-verify: sent)
+  1  a difference was found (diff; write: the panel does not hold what was sent)
   2  usage error
-  3  device or panel failure (port cannot be opened, no or short answer, lost line)
-  4  file error (cannot read, save or create)
+  3  device or panel failure (port cannot be opened, no or short answer, lost
+     line; a write whose read-back failed: written, not verified; a COM number
+     while the settings file cannot be read)
+  4  file error (cannot read, save or create; standard output could not be
+     written: a full disk, a closed pipe)
   With several ports: 0 when every port succeeded, else the most serious code
   of any port, device (3) before file (4) before difference (1).
-  130 / 143  several ports or --each: stopped by Ctrl-C / SIGTERM while a panel
-             was being served
+  128 + signal  stopped by a signal while a panel was being served: 129 SIGHUP
+             (the terminal closed), 130 Ctrl-C, 131 SIGQUIT, 143 SIGTERM; the
+             port is released and its line settings put back
 )";
 
 constexpr const char* kPortsHelp = R"(Usage: keyloom-cli ports
 
 Lists COM1..COM49 with the device each stands for and whether that device exists
 now. A Ports/COMn entry of the settings file (marked "settings") takes the place
-of the default rule, as in the window.
+of the default rule, as in the window. When the settings file cannot be read
+that is told, the list shows the default rule, and the exit status is 3.
 )";
 
 constexpr const char* kReadHelp = R"(Usage: keyloom-cli read --port P -o FILE
@@ -66,20 +77,23 @@ constexpr const char* kReadHelp = R"(Usage: keyloom-cli read --port P -o FILE
 Reads the panel's 512 bytes and saves them in FILE. FILE is replaced whole or not
 at all: when the panel's answer is short or missing, FILE is left as it was and
 the exit status is 3. A read takes about a second; a panel that does not answer
-is given up after about 21 seconds.
+is given up after about 21 seconds. When standard output (-o -) cannot take the
+image (a full disk, a pipe closed early) the exit status is 4.
 
 With several ports (--port more than once, or a range COM5-COM12) all of them
 are read at the same time, each into DIR/<port>.SPD (DIR/COM5.SPD, ...; a device
-path gives its plain name, /dev/ttyUSB0 -> ttyUSB0.SPD). DIR must be new or
-empty; it is created when missing. A port that fails gets no file and does not
+path gives its plain name, /dev/ttyUSB0 -> ttyUSB0.SPD; any other path its
+readable part and a short hash, so two ports never share a file). DIR must be
+new or empty; it is created when missing. A port that fails gets no file and does not
 disturb the others. On a terminal one line per port shows its progress; at the
 end a table gives each port's device, result and time.
 
 Options:
   --port P            COMn, a range COMa-COMb, or a device path; more than once
   -o, --output FILE   where the image goes; "-" writes the 512 bytes to standard
-                      output (the words then go to standard error); a folder DIR
-                      with several ports
+                      output (the words then go to standard error; not with
+                      --json, whose summary would mix with the image); a folder
+                      DIR with several ports
   --json              the summary as a JSON array, one object per port
 
 Exit status with several ports: 0 when all were read and saved, else 3 when any
@@ -87,11 +101,14 @@ port failed, else 4 when any file could not be saved.
 )";
 
 constexpr const char* kWriteHelp =
-    R"(Usage: keyloom-cli write --port P [--port Q...] FILE [--verify] [--backup DIR]
+    R"(Usage: keyloom-cli write --port P [--port Q...] FILE [--no-verify] [--backup DIR]
                        [--json] [--each]
 
-Writes FILE into the panel. A write takes about 16 seconds: the panel needs half
-a second after each of its 32 frames.
+Writes FILE into the panel, then reads the panel back and compares all 512
+bytes. A write takes about 16 seconds: the panel needs half a second after each
+of its 32 frames; the read-back adds about 0.7 s. The panel acknowledges
+nothing, so only the read-back tells that it took the image: "write complete"
+means it did. Without it (--no-verify) the result is "written, not verified".
 
 FILE may have any length, as in the window: its bytes fill the start of an image
 that is otherwise 00, so a shorter file sends 00 for the bytes it lacks, and a
@@ -101,10 +118,12 @@ Options:
   --port P       COMn or a device path
   --backup DIR   first read the panel and save what it holds as
                  DIR/<port>-<UTC time>.SPD (e.g. COM8-20240612T081500Z.SPD;
-                 DIR is created when missing); when that read or save fails,
-                 nothing is written
-  --verify       after the write, read the panel back and compare all 512 bytes;
-                 each difference is listed and the exit status is 1
+                 -2, -3, ... when that name is taken; DIR is created when
+                 missing); when that read or save fails, nothing is written
+  --no-verify    leave out the read-back: "written, not verified", exit status 0
+  --verify       the read-back (the default; still taken): each difference is
+                 listed and the exit status is 1; a read-back that fails is
+                 "written, not verified" with exit status 3
   --json         with several ports: the summary as a JSON array
   --each         panel after panel, until Ctrl-C (see below)
 
@@ -118,7 +137,8 @@ the details of every failure. Backups are named DIR/<port>-<UTC time>.SPD.
 
 --each serves panel after panel without the keyboard, on each port on its own:
 it waits for a panel to answer (it sends the read command at most once a
-second, which changes nothing in the panel), writes and verifies it, tells the
+second, which changes nothing in the panel), writes it and reads it back (unless
+--no-verify; then it counts as done once sent), tells the
 result with a terminal bell (one for done, three for failed), and waits until
 that panel is taken off (its answers stop) before it starts on the next, so a
 panel left on the line is never written twice. With --backup each panel's
@@ -130,8 +150,9 @@ incomplete. Then it prints how many panels were done and how many failed.
 Exit status with several ports: 0 when every port succeeded, else the most
 serious code of any port: 3 (device) before 4 (file) before 1 (difference).
 --each ended by Ctrl-C between panels: 0 when no panel failed, else the same.
-Ctrl-C or SIGTERM while a panel is being served: 130 or 143; a panel whose
-write was stopped must be written again.
+Ctrl-C, SIGTERM, SIGHUP or SIGQUIT while a panel is being served: 128 + the
+signal (130, 143, 129, 131); a panel whose write was stopped must be written
+again.
 )";
 
 constexpr const char* kShowHelp = R"(Usage: keyloom-cli show FILE [--json]
@@ -149,7 +170,8 @@ Options:
 constexpr const char* kDiffHelp = R"(Usage: keyloom-cli diff A B [--json]
 
 Compares two images. A and B are each a FILE or --port P (the panel's memory,
-read first). Lists the differences per key and setting in words, then per byte
+read first). A FIFO or a socket is refused as a FILE (exit status 4): it would
+wait for a writer. Lists the differences per key and setting in words, then per byte
 offset. Files are taken as the write would send them (padded with 00 to 512).
 
 Exit status 0 when A and B are equal, 1 when they differ.
@@ -184,7 +206,7 @@ and values of 'keyloom-cli set' (see 'keyloom-cli set --help'). All or nothing:
 on any error no file is made.
 
 An existing FILE is refused (exit status 4) and left as it was, so a kept
-configuration is not lost by mistake.
+configuration is not lost by mistake. An empty FILE name is a usage error.
 
 Options:
   --force   replace an existing FILE (a regular file; a link to one is followed)
@@ -227,19 +249,20 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands{
         {"ports", {}, &CommandPorts, kPortsHelp},
         {"read",
-         {{"port", 0, true}, {"output", 'o', true}, {"json", 0, false}},
+         {{"port", 0, true, true}, {"output", 'o', true}, {"json", 0, false}},
          &CommandRead,
          kReadHelp},
         {"write",
-         {{"port", 0, true},
+         {{"port", 0, true, true},
           {"verify", 0, false},
+          {"no-verify", 0, false},
           {"backup", 0, true},
           {"each", 0, false},
           {"json", 0, false}},
          &CommandWrite,
          kWriteHelp},
         {"show", {{"json", 0, false}}, &CommandShow, kShowHelp},
-        {"diff", {{"port", 0, true}, {"json", 0, false}}, &CommandDiff, kDiffHelp},
+        {"diff", {{"port", 0, true, true}, {"json", 0, false}}, &CommandDiff, kDiffHelp},
         {"set", {}, &CommandSet, SetHelp()},
         {"new", {{"force", 0, false}}, &CommandNew, kNewHelp},
     };
@@ -272,8 +295,9 @@ int CheckArgumentBytes(const QByteArrayList& raw, QTextStream& err) {
         QString shown;
         for (const char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
-            shown += b >= 0x20 && b < 0x7F ? QString(QLatin1Char(c))
-                                           : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+            shown += b >= 0x20 && b < 0x7F
+                         ? QString(QLatin1Char(c))
+                         : QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
         }
         err << "keyloom-cli: argument " << (i + 1) << " (\"" << shown
             << "\") is not valid UTF-8. keyloom-cli takes names as UTF-8 and cannot use this "
@@ -285,8 +309,11 @@ int CheckArgumentBytes(const QByteArrayList& raw, QTextStream& err) {
     return kExitOk;
 }
 
-int Run(const QStringList& args, QTextStream& out, QTextStream& err, const RunOptions& options) {
-    Console console{out, err, options.errIsTerminal};
+namespace {
+
+int RunCommand(const QStringList& args, Console& console) {
+    QTextStream& out = console.out;
+    QTextStream& err = console.err;
     if (args.isEmpty()) {
         err << QString::fromUtf8(kToolHelp);
         err.flush();
@@ -335,6 +362,15 @@ int Run(const QStringList& args, QTextStream& out, QTextStream& err, const RunOp
         return UsageError(console, name,
                           QStringLiteral("--quiet and --verbose exclude each other"));
     return command->run(*parsed, console);
+}
+
+} // namespace
+
+int Run(const QStringList& args, QTextStream& out, QTextStream& err, const RunOptions& options) {
+    Console console{out, err, options.errIsTerminal};
+    // Whatever went to standard output must have arrived before the exit
+    // status says so.
+    return console.checkOutput(RunCommand(args, console));
 }
 
 } // namespace keyloom::cli

@@ -2,10 +2,12 @@
 
 // The commands of keyloom-cli, each given its parsed arguments and the console.
 #include <optional>
+#include <vector>
 
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/image_words.h"
+#include "cli/port_choice.h"
 
 namespace keyloom::cli {
 
@@ -22,6 +24,15 @@ int CommandNew(const ParsedArgs& args, Console& console);
 bool WantsManyPorts(const ParsedArgs& args);
 int CommandReadMany(const ParsedArgs& args, Console& console);
 int CommandWriteMany(const ParsedArgs& args, Console& console);
+
+// Whether `ports` may be opened as far as the settings file goes: a COM number
+// is refused (after saying so, naming the file) while the file that may map it
+// to its device cannot be read. Device paths need no settings.
+bool SettingsReadableFor(const std::vector<PortChoice>& ports, Console& console);
+
+// write's read-back of the panel: on unless --no-verify (--verify is still
+// taken). Nothing, after a usage error, when both are given.
+std::optional<bool> WantsVerify(const ParsedArgs& args, Console& console);
 
 // A usage error: says what is wrong and where help is, returns kExitUsage.
 int UsageError(Console& console, const QString& command, const QString& problem);

@@ -24,8 +24,12 @@ std::optional<std::vector<PortChoice>> RequiredPorts(const ParsedArgs& args, Con
     }
     QString problem;
     std::optional<std::vector<PortChoice>> ports = ParsePorts(texts, &problem);
-    if (!ports)
+    if (!ports) {
         *exitCode = UsageError(console, command, problem);
+    } else if (!SettingsReadableFor(*ports, console)) {
+        *exitCode = kExitDevice;
+        return std::nullopt;
+    }
     return ports;
 }
 
@@ -55,6 +59,17 @@ int CommandReadMany(const ParsedArgs& args, Console& console) {
         return UsageError(console, command,
                           ports->size() > 1 ? QStringLiteral("-o DIR is required")
                                             : QStringLiteral("-o FILE is required"));
+    }
+    // The image itself fills standard output; a summary (--json) or several
+    // images would make it no image at all.
+    if (output == QLatin1String("-")) {
+        return UsageError(console, command,
+                          ports->size() > 1
+                              ? QStringLiteral("-o - writes one image to standard output; "
+                                               "several ports need -o DIR")
+                              : QStringLiteral("-o - writes the image itself to standard output, "
+                                               "where a --json summary has no room; give -o FILE "
+                                               "with --json, or leave out --json"));
     }
     if (ports->size() > 1 && console.verbose) {
         return UsageError(console, command,
@@ -103,7 +118,10 @@ int CommandWriteMany(const ParsedArgs& args, Console& console) {
                                          "one --port and without --each"));
     }
     WriteJob job;
-    job.verify = args.has("verify");
+    const std::optional<bool> verify = WantsVerify(args, console);
+    if (!verify)
+        return kExitUsage;
+    job.verify = *verify;
     if (args.has("backup")) {
         job.backupDir = args.value("backup");
         if (job.backupDir.isEmpty())

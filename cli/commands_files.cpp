@@ -78,6 +78,8 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
             std::optional<PortChoice> port = ParsePort(item.value, &problem);
             if (!port)
                 return UsageError(console, command, problem);
+            if (!SettingsReadableFor({*port}, console))
+                return kExitDevice;
             operands.push_back({QString(), std::move(port), {}});
         }
     }
@@ -124,6 +126,8 @@ int CommandSet(const ParsedArgs& args, Console& console) {
                           QStringLiteral("set takes a FILE and at least one KEY=VALUE"));
     }
     const QString path = operands.takeFirst();
+    if (path.isEmpty())
+        return UsageError(console, command, QStringLiteral("the FILE name is empty"));
     // Before the load: reading a FIFO would wait for a writer, and the save
     // would refuse it anyway.
     if (const Status allowed = CheckSaveTarget(path); !allowed) {
@@ -170,6 +174,8 @@ int CommandNew(const ParsedArgs& args, Console& console) {
     if (operands.isEmpty())
         return UsageError(console, command, QStringLiteral("new takes a FILE"));
     const QString path = operands.takeFirst();
+    if (path.isEmpty())
+        return UsageError(console, command, QStringLiteral("the FILE name is empty"));
     // A fresh image over a kept one would lose a room's configuration.
     if (SpdPathTaken(path) && !args.has("force")) {
         console.error(QStringLiteral("%1 exists and was left as it was; --force replaces it, or "

@@ -1,8 +1,10 @@
 // The commands that talk to the panel: ports, read and write.
 #include "commands.h"
 
-#include <QDateTime>
+#include <algorithm>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #ifdef _WIN32
@@ -11,12 +13,15 @@
 #include <stdio.h>
 #endif
 
+#include "cli/batch.h"
 #include "cli/panel.h"
 #include "cli/port_choice.h"
 #include "link/port_names.h"
 #include "link/transfer.h"
 #include "storage/port_device.h"
+#include "storage/settings_store.h"
 #include "storage/spd_file.h"
+#include "storage/utf8.h"
 
 namespace keyloom::cli {
 
@@ -31,8 +36,12 @@ std::optional<PortChoice> RequiredPort(const ParsedArgs& args, Console& console,
     }
     QString problem;
     std::optional<PortChoice> port = ParsePort(args.value("port"), &problem);
-    if (!port)
+    if (!port) {
         *exitCode = UsageError(console, command, problem);
+    } else if (!SettingsReadableFor({*port}, console)) {
+        *exitCode = kExitDevice;
+        return std::nullopt;
+    }
     return port;
 }
 
@@ -53,19 +62,33 @@ bool CanSaveAt(const QString& path, Console& console) {
     return true;
 }
 
-// DIR/<port>-<UTC time>.SPD, with -2, -3, ... added when that name is taken, so a
-// backup never replaces an earlier one.
-QString BackupPath(const QString& dir, const PortChoice& port) {
-    const QString stem =
-        BackupStem(port) + QLatin1Char('-') +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString path = QDir(dir).filePath(stem + QStringLiteral(".SPD"));
-    for (int n = 2; SpdPathTaken(path); ++n)
-        path = QDir(dir).filePath(QStringLiteral("%1-%2.SPD").arg(stem).arg(n));
-    return path;
+} // namespace
+
+bool SettingsReadableFor(const std::vector<PortChoice>& ports, Console& console) {
+    const auto com = std::find_if(ports.begin(), ports.end(),
+                                  [](const PortChoice& port) { return port.number > 0; });
+    if (com == ports.end())
+        return true;
+    const std::optional<Error> problem = SettingsStore().readProblem();
+    if (!problem)
+        return true;
+    // The default device of a COM number may be another panel than the one
+    // the settings put there: refuse rather than guess.
+    console.error(QStringLiteral("%1 %2 may stand for another device there (Ports/%2), so it "
+                                 "is not opened at a guess. Make the file readable, or name the "
+                                 "device by its path.")
+                      .arg(FromUtf8(problem->message), com->name));
+    return false;
 }
 
-} // namespace
+std::optional<bool> WantsVerify(const ParsedArgs& args, Console& console) {
+    if (args.has("verify") && args.has("no-verify")) {
+        UsageError(console, QStringLiteral("write"),
+                   QStringLiteral("--verify and --no-verify exclude each other"));
+        return std::nullopt;
+    }
+    return !args.has("no-verify");
+}
 
 int CommandPorts(const ParsedArgs& args, Console& console) {
     if (!args.operands().isEmpty())
@@ -84,13 +107,21 @@ int CommandPorts(const ParsedArgs& args, Console& console) {
         rows.push_back({QString::fromStdString(PortItemText(n)), device, state});
         width = std::max(width, DisplayWidth(device));
     }
+    // Without the settings every COM number shows its default device, which
+    // may not be the one the settings give it: the list is told as a guess.
+    const std::optional<Error> unreadable = SettingsStore().readProblem();
+    if (unreadable) {
+        console.error(FromUtf8(unreadable->message) +
+                      QStringLiteral(" The devices below follow the default rule; a Ports/COMn "
+                                     "entry in that file may name others."));
+    }
     console.out << PadToWidth(QStringLiteral("Port"), 7)
                 << PadToWidth(QStringLiteral("Device"), width + 2) << "State\n";
     for (const Row& row : rows)
-        console.out << PadToWidth(row.name, 7) << PadToWidth(row.device, width + 2) << row.state
-                    << '\n';
+        console.out << PadToWidth(row.name, 7) << PadToWidth(Printable(row.device), width + 2)
+                    << row.state << '\n';
     console.out.flush();
-    return kExitOk;
+    return unreadable ? kExitDevice : kExitOk;
 }
 
 int CommandRead(const ParsedArgs& args, Console& console) {
@@ -129,9 +160,17 @@ int CommandRead(const ParsedArgs& args, Console& console) {
         // Text mode would turn every 0A into 0D 0A.
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
-        if (raw == nullptr || raw->write(reinterpret_cast<const char*>(image->data()),
-                                         qint64(image->size())) != qint64(image->size())) {
-            console.error(QStringLiteral("The image could not be written to standard output."));
+        const bool handed =
+            raw != nullptr && raw->write(reinterpret_cast<const char*>(image->data()),
+                                         qint64(image->size())) == qint64(image->size());
+        // Handed over is not arrived: a full disk or a closed pipe shows in the flush.
+        const QString problem = handed ? console.outputProblem()
+                                : raw  ? raw->errorString()
+                                       : QStringLiteral("there is none");
+        if (!handed || !problem.isEmpty()) {
+            console.error(QStringLiteral("The image could not be written to standard output: %1")
+                              .arg(problem));
+            console.outputProblemTold = true;
             return kExitFile;
         }
         console.note(QStringLiteral("%1: 512 bytes from %2 written to standard output")
@@ -163,6 +202,9 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     const QString backupDir = args.value("backup");
     if (backup && backupDir.isEmpty())
         return UsageError(console, command, QStringLiteral("--backup needs a folder"));
+    const std::optional<bool> verify = WantsVerify(args, console);
+    if (!verify)
+        return kExitUsage;
 
     const std::optional<LoadedImage> loaded = LoadImage(operands.front(), console);
     if (!loaded)
@@ -180,33 +222,49 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
         return kExitDevice;
 
     if (backup) {
+        // The name is claimed before the read, so no other run can take it too.
+        const Result<QString> path = ReserveBackup(backupDir, *port, 0);
+        if (!path) {
+            console.error(QString::fromStdString(path.error().message) +
+                          QStringLiteral(" Without a backup nothing was written."));
+            return kExitFile;
+        }
         const std::optional<SpdImage> before = panel.read(QStringLiteral("backup"));
         if (!before) {
+            QFile::remove(*path);
             console.error(QStringLiteral("Without a backup nothing was written."));
             return panel.failureExit();
         }
-        const QString path = BackupPath(backupDir, *port);
-        if (const Status saved = SaveSpdFile(path, *before); !saved) {
+        if (const Status saved = SaveSpdFile(*path, *before); !saved) {
+            QFile::remove(*path);
             console.error(QString::fromStdString(saved.error().message) +
                           QStringLiteral(" Without a backup nothing was written."));
             return kExitFile;
         }
-        console.result(QStringLiteral("Backup of %1 saved in %2").arg(port->label(), path));
+        console.result(QStringLiteral("Backup of %1 saved in %2").arg(port->label(), *path));
     }
 
     if (!panel.write(loaded->image))
         return panel.failureExit();
-    console.result(QStringLiteral("%1: %2 written to %3")
-                       .arg(PhaseWords(TransferKind::Write, TransferPhase::Written),
-                            operands.front(), port->label()));
-    if (!args.has("verify"))
+    // The panel acknowledges nothing: without the read-back it is not known
+    // whether it took the image, so that is never called complete.
+    if (!*verify) {
+        console.result(QStringLiteral("%1: %2 sent to %3; --no-verify left out the read-back")
+                           .arg(kWrittenNotVerified, operands.front(), port->label()));
         return kExitOk;
+    }
 
     const std::optional<SpdImage> after = panel.read(QStringLiteral("verify"));
-    if (!after)
+    if (!after) {
+        console.error(QStringLiteral("%1: %2 was sent to %3, but the read-back failed, so it is "
+                                     "not known what the panel holds.")
+                          .arg(kWrittenNotVerified, operands.front(), port->label()));
         return panel.failureExit();
+    }
     const std::vector<ByteDifference> differences = CompareImages(loaded->image, *after);
     if (differences.empty()) {
+        console.result(QStringLiteral("%1: %2 written to %3")
+                           .arg(kWriteComplete, operands.front(), port->label()));
         console.result(QStringLiteral("Verify: %1, all 512 bytes match.")
                            .arg(PhaseWords(TransferKind::Read, TransferPhase::Read)));
         return kExitOk;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileDevice>
 #include <QString>
 #include <QTextStream>
 
@@ -43,6 +44,32 @@ struct Console {
     // Progress that redraws one line; only on a terminal, and not while the byte
     // log is being written there.
     bool showsProgress() const { return errIsTerminal && !quiet && !verbose; }
+
+    // Flushes `out` and says why not all of it arrived where it goes, or
+    // nothing when it did. A full disk, /dev/full and a pipe whose reader has
+    // gone (EPIPE: main() ignores SIGPIPE) show only here, so whatever reports
+    // success after printing a result checks this first.
+    QString outputProblem() {
+        out.flush();
+        auto* file = qobject_cast<QFileDevice*>(out.device());
+        if (file && (!file->flush() || file->error() != QFileDevice::NoError))
+            return file->errorString();
+        if (out.status() != QTextStream::Ok)
+            return QStringLiteral("not all of it could be written");
+        return {};
+    }
+    // `code`, or after telling it (once) kExitFile when the results did not all
+    // reach standard output. A device failure or a stop keeps its own code.
+    int checkOutput(int code) {
+        const QString problem = outputProblem();
+        if (problem.isEmpty())
+            return code;
+        if (!outputProblemTold)
+            error(QStringLiteral("cannot write to standard output: %1").arg(problem));
+        outputProblemTold = true;
+        return code == kExitOk || code == kExitDifferent ? kExitFile : code;
+    }
+    bool outputProblemTold = false;
 };
 
 } // namespace keyloom::cli

@@ -132,8 +132,13 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
         tally.codes.push_back(end.code);
     }
     PrintDetails(failures, console);
-    QString counts =
-        QStringLiteral("Panels done: %1, failed: %2").arg(tally.done).arg(tally.failed);
+    // Without the read-back "done" only means sent.
+    QString counts = QStringLiteral("Panels done: %1%2, failed: %3")
+                         .arg(tally.done)
+                         .arg(!job.verify && tally.done > 0
+                                  ? QStringLiteral(" (%1: --no-verify)").arg(kWrittenNotVerified)
+                                  : QString())
+                         .arg(tally.failed);
     if (tally.incomplete > 0)
         counts += QStringLiteral(" (%1 stopped in the middle of the write: write it again)")
                       .arg(tally.incomplete);

@@ -14,17 +14,22 @@ QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// A decimal number, or hex after "0x"; nothing for any other text.
+// A decimal number, or hex after "0x": ASCII digits only, nothing else. Qt's
+// toInt() would also take a sign, spaces and other scripts' digits
+// ("0x+5", "0x-0"), which no one means as a byte.
 std::optional<int> Number(const QString& text) {
-    bool ok = false;
-    int value = 0;
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        value = text.mid(2).toInt(&ok, 16);
-    else if (!text.isEmpty() && text.front().isDigit())
-        value = text.toInt(&ok, 10);
-    if (!ok)
+    const bool hex = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    const QString digits = hex ? text.mid(2) : text;
+    if (digits.isEmpty() || digits.size() > 8)
         return std::nullopt;
-    return value;
+    for (const QChar c : digits) {
+        const bool decimal = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+                            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!decimal && !(hex && letter))
+            return std::nullopt;
+    }
+    return digits.toInt(nullptr, hex ? 16 : 10);
 }
 
 // An entry by its text (as the window's lists match typed text: Latin letters

@@ -134,6 +134,24 @@ QString HexBytes(const SpdImage& image, int offset, int count, const QString& se
     return parts.join(separator);
 }
 
+QString Printable(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n')
+            shown += QLatin1String("\\n");
+        else if (u == '\t')
+            shown += QLatin1String("\\t");
+        else if (u == '\r')
+            shown += QLatin1String("\\r");
+        else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0))
+            shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 int DisplayWidth(const QString& text) {
     int width = 0;
     for (const char32_t c : text.toUcs4()) {
@@ -225,11 +243,11 @@ QJsonObject ShowJson(const SpdImage& image, const ImageSource& source) {
                             {QStringLiteral("name"), NameOrNull(BaudName(baud))}});
     // The same bytes as the text's "Other bytes": everything after the key
     // records, the linked actions and the baud rate among them.
-    json.insert(QStringLiteral("otherBytes"),
-                QJsonArray{QJsonObject{
-                    {QStringLiteral("offset"), firstOther},
-                    {QStringLiteral("hex"),
-                     HexBytes(image, firstOther, int(kImageSize) - firstOther, {})}}});
+    json.insert(
+        QStringLiteral("otherBytes"),
+        QJsonArray{QJsonObject{{QStringLiteral("offset"), firstOther},
+                               {QStringLiteral("hex"),
+                                HexBytes(image, firstOther, int(kImageSize) - firstOther, {})}}});
     json.insert(QStringLiteral("image"), HexBytes(image, 0, int(kImageSize), {}));
     return json;
 }

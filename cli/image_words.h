@@ -61,6 +61,10 @@ QString ByteDifferenceTable(const std::vector<ByteDifference>& differences, cons
 
 // Columns for mixed Latin and CJK text: CJK characters take two terminal cells.
 int DisplayWidth(const QString& text);
+// `text` with every control character written out ("\n", "\t", "\x1b"), so a
+// name that holds one (a device path with a newline) stays on its line and
+// cannot steer the terminal.
+QString Printable(const QString& text);
 QString PadToWidth(const QString& text, int width);
 
 } // namespace keyloom::cli

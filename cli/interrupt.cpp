@@ -1,6 +1,7 @@
 #include "interrupt.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace keyloom::cli {
 
@@ -17,19 +18,30 @@ extern "C" void OnStopSignal(int signal) {
 }
 
 using Handler = void (*)(int);
-Handler g_previousInt = SIG_DFL;
-Handler g_previousTerm = SIG_DFL;
+
+// SIGHUP comes with a closed terminal or SSH session, SIGQUIT with Ctrl-\:
+// left to their default, either would end the program in the middle of a
+// transfer with the port still raw and exclusive.
+constexpr int kStopSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifndef _WIN32
+    SIGHUP,
+    SIGQUIT,
+#endif
+};
+Handler g_previous[std::size(kStopSignals)] = {};
 
 } // namespace
 
 InterruptGuard::InterruptGuard() {
-    g_previousInt = std::signal(SIGINT, OnStopSignal);
-    g_previousTerm = std::signal(SIGTERM, OnStopSignal);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        g_previous[i] = std::signal(kStopSignals[i], OnStopSignal);
 }
 
 InterruptGuard::~InterruptGuard() {
-    std::signal(SIGINT, g_previousInt == SIG_ERR ? SIG_DFL : g_previousInt);
-    std::signal(SIGTERM, g_previousTerm == SIG_ERR ? SIG_DFL : g_previousTerm);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+        std::signal(kStopSignals[i], g_previous[i] == SIG_ERR ? SIG_DFL : g_previous[i]);
 }
 
 const StopFlag& InterruptGuard::stopFlag() {
@@ -41,7 +53,18 @@ int InterruptGuard::signalNumber() {
 }
 
 const char* InterruptGuard::signalName() {
-    return g_signal == SIGTERM ? "SIGTERM" : "SIGINT";
+    switch (g_signal) {
+    case SIGTERM:
+        return "SIGTERM";
+#ifndef _WIN32
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+#endif
+    default:
+        return "SIGINT";
+    }
 }
 
 } // namespace keyloom::cli

@@ -4,7 +4,7 @@
 
 namespace keyloom::cli {
 
-// While one lives, SIGINT and SIGTERM do not end the process: they raise the
+// While one lives, SIGINT, SIGTERM, SIGHUP and SIGQUIT do not end the process: they raise the
 // transfer engine's stop flag, so a transfer ends at its next byte or pause,
 // the port is closed properly (its exclusive mode cleared, its line settings
 // restored) and the command says what was left half-done. The handlers found
@@ -19,9 +19,9 @@ public:
 
     // The flag the signals raise, for RunRead/RunWrite.
     static const StopFlag& stopFlag();
-    // The signal that raised it (SIGINT, SIGTERM), 0 while none came.
+    // The signal that raised it (SIGINT, SIGTERM, SIGHUP, SIGQUIT), 0 while none came.
     static int signalNumber();
-    // "SIGINT", "SIGTERM".
+    // "SIGINT", "SIGTERM", "SIGHUP", "SIGQUIT".
     static const char* signalName();
 };
 

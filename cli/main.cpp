@@ -1,4 +1,5 @@
 // keyloom-cli: the panel and its .SPD files from scripts.
+#include <csignal>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -17,6 +18,12 @@
 #endif
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+    // A reader that went away (`keyloom-cli show x | head -1`) must not kill
+    // the program halfway, with the port held and no word: writes then fail
+    // with EPIPE, which keyloom-cli tells as a failed output.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
@@ -30,8 +37,13 @@ int main(int argc, char** argv) {
     if (const int refused = keyloom::cli::CheckArgumentBytes(raw, err); refused != 0)
         return refused;
 #endif
-    const int code = keyloom::cli::Run(app.arguments().mid(1), out, err, options);
+    int code = keyloom::cli::Run(app.arguments().mid(1), out, err, options);
     out.flush();
     err.flush();
+    // The last word on standard output: stdio's own buffer and error flag.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && (code == 0 || code == 1)) {
+        std::fputs("keyloom-cli: cannot write to standard output\n", stderr);
+        code = 4;
+    }
     return code;
 }

@@ -64,7 +64,13 @@ private:
 
 } // namespace
 
-QString LineHint(const Error& error, const PortChoice& port) {
+QString LineHint(const Error& error, const PortChoice& port, int received) {
+    if (error.code == ETIMEDOUT && received > 0 && received < int(kImageSize))
+        return QStringLiteral("The panel answered, but its answer broke off after %1 of %2 bytes: "
+                              "check that the plug sits firmly and that no other device answers "
+                              "on this line, then read again.")
+            .arg(received)
+            .arg(kImageSize);
     if (error.code == ETIMEDOUT)
         return QStringLiteral("No answer from the panel: check that it is powered, that the cable "
                               "is plugged in, and that it hangs on %1.")
@@ -80,7 +86,9 @@ QString PhaseWords(TransferKind kind, TransferPhase phase) {
     case TransferPhase::Writing:
         return QStringLiteral("writing");
     case TransferPhase::Written:
-        return QStringLiteral("write complete");
+        // Every byte went out; whether the panel took them only a read-back
+        // tells (kWriteComplete).
+        return QStringLiteral("written");
     case TransferPhase::Reading:
         return QStringLiteral("reading");
     case TransferPhase::Read:
@@ -151,7 +159,7 @@ std::optional<SpdImage> Panel::read(const QString& what) {
                         .arg(outcome.count)
                         .arg(kImageSize)
                         .arg(m_port.label()));
-    m_console.error(LineHint(outcome.error, m_port));
+    m_console.error(LineHint(outcome.error, m_port, outcome.count));
     return std::nullopt;
 }
 

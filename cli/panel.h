@@ -15,8 +15,14 @@
 namespace keyloom::cli {
 
 // What to check after the line failed or the panel did not answer, by the
-// errno-style code of the failure.
-QString LineHint(const Error& error, const PortChoice& port);
+// errno-style code of the failure; `received` bytes of a read's answer came.
+QString LineHint(const Error& error, const PortChoice& port, int received = 0);
+
+// A write that went out whole without a read-back to show the panel took it:
+// never "complete", since the panel acknowledges nothing.
+inline constexpr QLatin1String kWrittenNotVerified("written, not verified");
+// A write whose read-back found all 512 bytes in the panel.
+inline constexpr QLatin1String kWriteComplete("write complete");
 
 // keyloom-cli's words for a phase of a transfer.
 QString PhaseWords(TransferKind kind, TransferPhase phase);
@@ -44,7 +50,7 @@ public:
     const PortChoice& port() const { return m_port; }
 
     // The exit status after a failed read or write: 128 + the signal's number
-    // (130, 143) when SIGINT or SIGTERM stopped it, else kExitDevice.
+    // (130, 143, 129, 131) when a signal stopped it, else kExitDevice.
     int failureExit() const;
 
 private:

@@ -16,16 +16,23 @@ struct PortChoice {
     QString label() const;
 };
 
-// `text` is COMn (n = 1..49, any letter case), mapped to a device as the window
-// maps it, or else a device path. Returns nothing, with `error` set, for an empty
-// text or a COM number outside the list.
+// `text` is COMn (n = 1..49, ASCII letters in any case), mapped to a device as
+// the window maps it, or else a device path: a text with a path separator in
+// it, or the name of something that exists. Anything else is refused, with
+// `error` set: an empty text, a COM number outside the list, and a text that
+// looks like a COM port ("COM 5", "COM5-", "COM-1", the full-width "ＣＯＭ５")
+// but is none; taken as a device path, those would only fail to open.
 std::optional<PortChoice> ParsePort(const QString& text, QString* error);
 
 // Whether `device` exists now.
 bool DeviceExists(const QString& device);
 
-// The port's part of a backup file name: "COM8", or the device path made into a
-// plain name ("/dev/ttyUSB0" -> "ttyUSB0", "/dev/serial/by-id/x" -> "serial-by-id-x").
-QString BackupStem(const PortChoice& port);
+// The port's part of a file name (a backup, a file of read -o DIR): "COM8";
+// "ttyUSB0" for /dev/ttyUSB0; for any other device path its readable part
+// followed by "+" and 8 hex digits of a hash of the whole path
+// ("serial-by-id-usb-FTDI_A+1f3a09bc"), so that two ports never get one name
+// however much the readable part had to drop. Plain characters only, never
+// empty, never starting with '.' or '-'.
+QString PortFileStem(const PortChoice& port);
 
 } // namespace keyloom::cli

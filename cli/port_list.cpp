@@ -35,27 +35,40 @@ std::optional<std::vector<PortChoice>> ParseOne(const QString& text, QString* er
     return ports;
 }
 
+// The device itself: links (/dev/serial/by-id/..., a link of one's own)
+// followed, so two names of one device are seen as one.
+QString Canonical(const QString& device) {
+    const QString canonical = QFileInfo(device).canonicalFilePath();
+    return canonical.isEmpty() ? device : canonical;
+}
+
 } // namespace
 
 std::optional<std::vector<PortChoice>> ParsePorts(const QStringList& texts, QString* error) {
     std::vector<PortChoice> ports;
+    std::vector<QString> devices; // canonical, one for each of `ports`
     for (const QString& text : texts) {
         const std::optional<std::vector<PortChoice>> some = ParseOne(text, error);
         if (!some)
             return std::nullopt;
         for (const PortChoice& port : *some) {
-            for (const PortChoice& earlier : ports) {
+            const QString device = Canonical(port.device);
+            for (std::size_t i = 0; i < ports.size(); ++i) {
+                const PortChoice& earlier = ports[i];
                 if (earlier.name == port.name) {
                     *error = QStringLiteral("%1 is named twice").arg(port.name);
                     return std::nullopt;
                 }
-                if (earlier.device == port.device) {
+                // Two transfers of this run on one line would spoil each other,
+                // and the second could only be told that the port is busy.
+                if (devices[i] == device) {
                     *error = QStringLiteral("%1 and %2 both stand for %3; name each device once")
-                                 .arg(earlier.name, port.name, port.device);
+                                 .arg(earlier.name, port.name, device);
                     return std::nullopt;
                 }
             }
             ports.push_back(port);
+            devices.push_back(device);
         }
     }
     return ports;

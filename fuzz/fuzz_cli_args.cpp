@@ -18,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QStringList args;
     for (const QByteArray& part : bytes.split('\0'))
         args << QString::fromUtf8(part);
-    static const std::vector<OptionSpec> specs{
-        {"port", 0, true},   {"output", 'o', true}, {"verify", 0, false}, {"backup", 0, true},
-        {"json", 0, false},  {"help", 'h', false},  {"quiet", 'q', false}, {"verbose", 'v', false}};
+    static const std::vector<OptionSpec> specs{{"port", 0, true, true}, {"output", 'o', true},
+                                               {"verify", 0, false},    {"backup", 0, true},
+                                               {"json", 0, false},      {"help", 'h', false},
+                                               {"quiet", 'q', false},   {"verbose", 'v', false}};
     QString error;
     if (const auto parsed = ParseArgs(args, specs, &error)) {
         (void)parsed->operands();

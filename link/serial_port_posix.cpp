@@ -133,7 +133,8 @@ Status SerialPort::purge() {
     if (m_fd < 0)
         return kNotOpen;
     if (tcflush(m_fd, TCIFLUSH) != 0)
-        return SystemError("purge", errno);
+        return errno == EIO || errno == ENXIO || errno == ENODEV ? kLost
+                                                                 : SystemError("purge", errno);
     return {};
 }
 
@@ -151,8 +152,8 @@ Status SerialPort::writeByte(std::uint8_t byte) {
             return SystemError("write", errno);
         const std::int64_t left = deadline - NowMs();
         if (left <= 0)
-            return Error{ETIMEDOUT, "the line took no byte within " +
-                                    std::to_string(kWriteTimeoutMs) + " ms"};
+            return Error{ETIMEDOUT,
+                         "the line took no byte within " + std::to_string(kWriteTimeoutMs) + " ms"};
         pollfd p{m_fd, POLLOUT, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0 && errno != EINTR)

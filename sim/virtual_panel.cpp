@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,9 +35,16 @@ constexpr std::uint8_t kLongAnswerFill = 0xEE;
 constexpr std::int64_t kFramePauseUs = 500'000;
 constexpr std::int64_t kReadCommandPauseUs = 10'000;
 constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
-// A frame's bytes come back to back, or 10 ms apart in a read command; a longer
-// silence inside a frame means the frame was cut short.
-constexpr std::int64_t kFrameGapUs = 100'000;
+// A frame's bytes come back to back, or 10 ms apart in a read command; a
+// silence inside a frame this long means the frame was cut short. Far above
+// 10 ms, because a busy machine can hold the tool (or the pseudo-terminal that
+// carries its bytes) up for a good part of a second between two of them; just
+// below the 500 ms between data frames, so a frame cut short is still told
+// from the next one.
+constexpr std::int64_t kFrameGapUs = 450'000;
+// How often the panel looks at an idle line. Each look that finds it empty is
+// an instant before which the next byte had not arrived; see Arrival.
+constexpr int kLookEveryMs = 5;
 
 std::int64_t SteadyUs() {
     using namespace std::chrono;
@@ -70,6 +78,18 @@ Status ConfigureDevice(int fd) {
 
 } // namespace
 
+// When a byte arrived, as far as the panel can know it. Its thread stamps what
+// it reads when it gets to run, which on a busy machine can be long after the
+// byte came; so every byte carries two instants: the last time the panel saw
+// the line empty before it (the byte came later) and the time it was read
+// (the byte had come). A gap between two bytes lies between the bounds these
+// give, and the panel reports a fault only when the bounds prove it: a late
+// wake-up widens the bounds, it never makes a pause look short.
+struct Arrival {
+    std::int64_t afterUs; // the line was seen empty then
+    std::int64_t byUs;    // the byte had been read by then
+};
+
 struct VirtualPanel::Impl {
     explicit Impl(PanelOptions o) : options(std::move(o)), random(options.seed) {}
 
@@ -99,15 +119,16 @@ struct VirtualPanel::Impl {
     };
     std::deque<Outgoing> outgoing;
     std::vector<std::uint8_t> frame;
-    std::vector<std::int64_t> frameTimes;
-    std::int64_t lastByteUs = -1;
+    std::vector<Arrival> frameTimes;
+    Arrival lastByte{-1, -1};
     std::int64_t lastHeardUs = -1000000; // any byte on the line, the panel on it or not
+    std::int64_t quietAtUs = 0;          // the last instant the line was seen empty
     bool wasConnected = true;
     bool joining = false; // just put on the line: a frame may be half through
     bool writing = false; // between a write command and block 31
     int nextBlock = 0;
     int blocksThisWrite = 0;
-    std::int64_t lastFrameEndUs = 0;
+    Arrival lastFrameEnd{0, 0};
     long receivedTotal = 0;
     std::mt19937 random;
 
@@ -138,7 +159,10 @@ struct VirtualPanel::Impl {
         logLine(t, std::string("tx ") + what + ", " + std::to_string(bytes.size()) + " bytes");
     }
 
-    void receive(std::int64_t t, std::uint8_t byte) {
+    void receive(std::int64_t t, std::uint8_t byte) { receive(Arrival{t, t}, byte); }
+
+    void receive(Arrival arrival, std::uint8_t byte) {
+        const std::int64_t t = arrival.byUs;
         if (log) {
             char text[16];
             std::snprintf(text, sizeof text, "rx %02X", byte);
@@ -149,14 +173,15 @@ struct VirtualPanel::Impl {
             received.push_back({t, byte});
         }
         ++receivedTotal;
-        if (!frame.empty() && t - lastByteUs > kFrameGapUs) {
+        // Cut short only when the line was seen empty for longer than a gap.
+        if (!frame.empty() && arrival.afterUs - lastByte.byUs > kFrameGapUs) {
             violation(t, "frame cut short after " + std::to_string(frame.size()) + " of 17 bytes");
             frame.clear();
             frameTimes.clear();
         }
-        lastByteUs = t;
+        lastByte = arrival;
         frame.push_back(byte);
-        frameTimes.push_back(t);
+        frameTimes.push_back(arrival);
         if (frame.size() == kFrameLength) {
             onFrame();
             frame.clear();
@@ -171,32 +196,34 @@ struct VirtualPanel::Impl {
     }
 
     void onFrame() {
-        const std::int64_t first = frameTimes.front();
-        const std::int64_t last = frameTimes.back();
+        const std::int64_t first = frameTimes.front().byUs;
+        const std::int64_t last = frameTimes.back().byUs;
         const std::uint8_t head = frame[0];
         if (head == kWriteCommand) {
             endWrite(first);
             writing = true;
             nextBlock = 0;
             blocksThisWrite = 0;
-            lastFrameEndUs = last;
+            lastFrameEnd = frameTimes.back();
             reply(last,
                   std::vector<std::uint8_t>(std::max(0, options.handshakeBytes), kHandshakeByte),
                   "handshake");
         } else if (head == kReadCommand) {
             endWrite(first);
+            // The longest each pause can have been; short only if that is.
             std::int64_t shortest = kReadCommandPauseUs;
             for (std::size_t i = 1; i < frameTimes.size(); ++i)
-                shortest = std::min(shortest, frameTimes[i] - frameTimes[i - 1]);
+                shortest = std::min(shortest, frameTimes[i].byUs - frameTimes[i - 1].afterUs);
             if (shortest < kReadCommandPauseUs - options.pacingSlackUs)
-                violation(first, "read command bytes " + Ms(shortest) + " apart; 10 ms expected");
+                violation(first,
+                          "read command bytes at most " + Ms(shortest) + " apart; 10 ms expected");
             {
                 std::lock_guard lock(mutex);
                 ++readCommands;
             }
             reply(last, answer(), "answer");
         } else if (head < kBlocks) {
-            onDataFrame(head, first, last);
+            onDataFrame(head, first);
         } else {
             char text[64];
             std::snprintf(text, sizeof text, "frame starts with 0x%02X: no command, no block",
@@ -205,7 +232,7 @@ struct VirtualPanel::Impl {
         }
     }
 
-    void onDataFrame(int block, std::int64_t first, std::int64_t last) {
+    void onDataFrame(int block, std::int64_t first) {
         if (!writing) {
             violation(first, "block " + std::to_string(block) + " without a write command");
             return;
@@ -214,10 +241,12 @@ struct VirtualPanel::Impl {
             violation(first, "block " + std::to_string(block) + " where block " +
                                  std::to_string(nextBlock) + " was due");
         // The panel needs the pause to store a block; the one after the write
-        // command is the tool's handshake time and not the panel's concern.
-        if (nextBlock > 0 && first - lastFrameEndUs < kFramePauseUs - options.pacingSlackUs)
-            violation(first, "block " + std::to_string(block) + " came " +
-                                 Ms(first - lastFrameEndUs) +
+        // command is the tool's handshake time and not the panel's concern. The
+        // pause is at most from when the last frame surely had not ended yet
+        // to when this one had surely begun.
+        const std::int64_t pauseAtMost = frameTimes.front().byUs - lastFrameEnd.afterUs;
+        if (nextBlock > 0 && pauseAtMost < kFramePauseUs - options.pacingSlackUs)
+            violation(first, "block " + std::to_string(block) + " came at most " + Ms(pauseAtMost) +
                                  " after the one before; 500 ms expected");
         {
             std::lock_guard lock(mutex);
@@ -229,17 +258,19 @@ struct VirtualPanel::Impl {
                 memory[offset] = value;
             }
         }
-        lastFrameEndUs = last;
+        lastFrameEnd = frameTimes.back();
         nextBlock = block + 1;
         ++blocksThisWrite;
         if (block == kBlocks - 1) {
             writing = false;
+            // Counted once the file holds it too: whoever waits for the count
+            // finds the file whole.
+            saveMemory();
             {
                 std::lock_guard lock(mutex);
                 ++writesStored;
             }
-            logLine(last, "write stored");
-            saveMemory();
+            logLine(frameTimes.back().byUs, "write stored");
         }
     }
 
@@ -279,13 +310,25 @@ struct VirtualPanel::Impl {
             std::lock_guard lock(mutex);
             copy = memory;
         }
-        // Replace the file whole, never leave half an image.
-        const std::string temp = options.memoryFile + ".tmp";
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(copy.data()), copy.size());
-        out.close();
-        if (!out || std::rename(temp.c_str(), options.memoryFile.c_str()) != 0) {
-            std::remove(temp.c_str());
+        // Replace the file whole, never leave half an image: a temporary of
+        // its own beside it, written and synced, then renamed over it.
+        std::string temp = options.memoryFile + ".XXXXXX";
+        const int fd = ::mkstemp(temp.data());
+        bool saved = fd >= 0;
+        for (std::size_t done = 0; saved && done < copy.size();) {
+            const ssize_t n = ::write(fd, copy.data() + done, copy.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            saved = n > 0;
+            done += saved ? static_cast<std::size_t>(n) : 0;
+        }
+        saved = saved && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            saved = ::close(fd) == 0 && saved;
+        saved = saved && std::rename(temp.c_str(), options.memoryFile.c_str()) == 0;
+        if (!saved) {
+            if (fd >= 0)
+                ::unlink(temp.c_str());
             std::fprintf(stderr, "keyloom-panel: cannot save %s\n", options.memoryFile.c_str());
         }
     }
@@ -322,58 +365,89 @@ struct VirtualPanel::Impl {
             outgoing.erase(outgoing.begin(), outgoing.begin() + w);
     }
 
-    void run() {
+    // Reads what the line holds, until it is empty; every byte goes to
+    // `take` with its Arrival.
+    template <class Take> void readAll(Take take) {
         std::uint8_t buffer[1024];
         while (lineFd >= 0) {
-            int timeoutMs = -1;
-            if (!outgoing.empty()) {
-                const std::int64_t wait = outgoing.front().dueUs - now();
-                timeoutMs = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
+            const std::int64_t before = now();
+            const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
+            if (got < 0 && errno == EAGAIN) {
+                // Empty at some moment after `before`: what comes next came later.
+                quietAtUs = std::max(quietAtUs, before);
+                return;
             }
+            if (got <= 0)
+                return;
+            take(Arrival{quietAtUs, now()}, buffer, got);
+        }
+    }
+
+    void run() {
+        while (lineFd >= 0) {
+            // The line is looked at every kLookEveryMs even when idle, so that a
+            // byte is known to have come after a recent instant.
             const bool due = !outgoing.empty() && outgoing.front().dueUs <= now();
+            int timeoutMs = kLookEveryMs;
+            if (!outgoing.empty() && !due) {
+                const std::int64_t wait = outgoing.front().dueUs - now();
+                timeoutMs = std::min(
+                    timeoutMs, static_cast<int>((std::max<std::int64_t>(wait, 0) + 999) / 1000));
+            }
             pollfd fds[2] = {{lineFd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0},
                              {stopPipe[0], POLLIN, 0}};
             // A line that only owes bytes the driver will not take yet is polled
             // for room; one that owes bytes later wakes up when they are due.
-            const int r = ::poll(fds, 2, due ? 10 : timeoutMs);
+            const std::int64_t entered = now();
+            const int r = ::poll(fds, 2, timeoutMs);
             if (r < 0 && errno != EINTR)
                 break;
+            if (r == 0)
+                // Nothing came before the poll's last look, at least this late.
+                quietAtUs = std::max(quietAtUs, entered + std::int64_t{timeoutMs} * 1000);
             if (fds[1].revents != 0)
                 break;
             if (fds[0].revents & POLLIN) {
-                const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
-                const std::int64_t t = now();
-                const bool on = connected;
-                joining = joining || (on && !wasConnected);
-                wasConnected = on;
-                const std::int64_t quietUs = t - lastHeardUs;
-                lastHeardUs = t;
-                if (!on) {
-                    // No panel on the cable: the bytes fall on the floor.
-                    outgoing.clear();
-                    frame.clear();
-                    frameTimes.clear();
-                    writing = false;
-                    continue;
-                }
-                if (joining) {
-                    // A panel plugged in while a frame is on its way hears only
-                    // its tail; it waits for a pause before it takes a frame.
-                    if (quietUs < kFrameGapUs)
-                        continue;
-                    joining = false;
-                }
-                for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
-                    receive(t, buffer[i]);
-                    if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
-                        hangUp(t);
-                }
+                readAll([this](Arrival arrival, const std::uint8_t* buffer, ssize_t got) {
+                    take(arrival, buffer, got);
+                });
             } else if (fds[0].revents & (POLLHUP | POLLERR)) {
                 // The other end is closed (a device unplugged): wait for it to return.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             if (lineFd >= 0)
                 sendDue();
+        }
+    }
+
+    // Bytes the line brought, all read at once.
+    void take(Arrival arrival, const std::uint8_t* buffer, ssize_t got) {
+        const std::int64_t t = arrival.byUs;
+        const bool on = connected;
+        joining = joining || (on && !wasConnected);
+        wasConnected = on;
+        // How long the line surely was quiet before these bytes.
+        const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
+        lastHeardUs = t;
+        if (!on) {
+            // No panel on the cable: the bytes fall on the floor.
+            outgoing.clear();
+            frame.clear();
+            frameTimes.clear();
+            writing = false;
+            return;
+        }
+        if (joining) {
+            // A panel plugged in while a frame is on its way hears only its
+            // tail; it waits for a pause before it takes a frame.
+            if (quietUs < kFrameGapUs)
+                return;
+            joining = false;
+        }
+        for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
+            receive(arrival, buffer[i]);
+            if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
+                hangUp(t);
         }
     }
 

@@ -18,16 +18,17 @@ struct PanelOptions {
                             // saved after every complete write; empty: none
     std::string logFile;    // every received byte with its time; "-" is stderr; empty: none
 
-    bool silent = false;      // never answer
-    int handshakeBytes = 1;   // reply to a write command
-    int replyDelayMs = 0;     // before every reply (handshake and read answer)
-    int answerBytes = 512;    // read answer length: fewer is short, more is long
-    bool garbage = false;     // random bytes instead of the memory in the read answer
-    unsigned seed = 1;        // for garbage
-    long hangUpAfter = -1;    // close the line after this many received bytes; < 0 never
-    int wrongByteAt = -1;     // store this offset inverted on every write; < 0 never
-    bool lineTime = false;    // send replies at 9600-baud pace instead of all at once
-    int pacingSlackUs = 3000; // how much shorter than asked a pause may look
+    bool silent = false;    // never answer
+    int handshakeBytes = 1; // reply to a write command
+    int replyDelayMs = 0;   // before every reply (handshake and read answer)
+    int answerBytes = 512;  // read answer length: fewer is short, more is long
+    bool garbage = false;   // random bytes instead of the memory in the read answer
+    unsigned seed = 1;      // for garbage
+    long hangUpAfter = -1;  // close the line after this many received bytes; < 0 never
+    int wrongByteAt = -1;   // store this offset inverted on every write; < 0 never
+    bool lineTime = false;  // send replies at 9600-baud pace instead of all at once
+    int pacingSlackUs =
+        3000; // how much shorter than asked a pause may look (< 0: must look longer)
 };
 
 // One byte as the panel received it; time in microseconds since start().

@@ -1,7 +1,10 @@
 #include "settings_store.h"
 
+#include <cerrno>
 #include <memory>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 namespace keyloom {
@@ -70,6 +73,26 @@ void SettingsStore::setLastFolder(const QString& folder) const {
 
 QString SettingsStore::location() const {
     return Open()->fileName();
+}
+
+std::optional<Error> SettingsStore::readProblem() const {
+    const auto settings = Open();
+    QString reason;
+#ifndef Q_OS_WIN
+    // QSettings says AccessError, but not why; the file itself does.
+    QFile file(settings->fileName());
+    if (file.exists() && !file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    else if (QFileInfo(settings->fileName()).isDir())
+        reason = QStringLiteral("it is a folder");
+#endif
+    if (reason.isEmpty() && settings->status() == QSettings::AccessError)
+        reason = QStringLiteral("access denied");
+    if (reason.isEmpty())
+        return std::nullopt;
+    return Error{EACCES, QStringLiteral("The settings file %1 cannot be read (%2).")
+                             .arg(settings->fileName(), reason)
+                             .toStdString()};
 }
 
 bool SettingsStore::verifyWrites() const {

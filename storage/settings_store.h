@@ -36,6 +36,12 @@ public:
     // Where the settings are kept: the config file, or the registry key.
     QString location() const;
 
+    // Why the settings cannot be read, or nothing when they can (or there are
+    // none yet). Unreadable, every value above falls back to its default, and
+    // a COM number falls back to its default device: with adapters plugged
+    // in, another panel. Callers tell it and refuse what would guess.
+    std::optional<Error> readProblem() const;
+
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
     static constexpr const char* kLastFolderKey = "LastFolder";

@@ -23,13 +23,14 @@ namespace keyloom {
 namespace {
 
 Error FileError(const QString& path, const QString& what, const QString& reason) {
-    return Error{0, QStringLiteral("%1 \"%2\": %3").arg(what, SpdFileName(path), reason).toStdString()};
+    return Error{
+        0, QStringLiteral("%1 \"%2\": %3").arg(what, SpdFileName(path), reason).toStdString()};
 }
 
 // What stands at `path` when it is neither a regular file nor a folder.
 SaveRefusal OtherKind(const QString& path) {
 #ifndef _WIN32
-    struct stat st{};
+    struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
         if (S_ISFIFO(st.st_mode))
             return SaveRefusal::NamedPipe;
@@ -91,7 +92,7 @@ Status SaveWithShortTemporary(const QString& path, const QString& target, const 
     const QFileInfo info(target);
     const QByteArray finalName = QFile::encodeName(info.absoluteFilePath());
     const QByteArray folder = QFile::encodeName(info.absolutePath());
-    struct stat existing{};
+    struct stat existing {};
     const bool replaces = ::stat(finalName.constData(), &existing) == 0;
     std::random_device random;
     QByteArray temporary;
@@ -186,6 +187,14 @@ Result<int> LoadSpdFile(const QString& path, SpdImage& image) {
     QFile file(path);
     if (QFileInfo(path).isDir())
         return FileError(path, QStringLiteral("Cannot open"), QStringLiteral("it is a folder"));
+    // Opening a FIFO waits for a writer, for ever if none comes; a socket
+    // cannot be opened at all. A device node (/dev/zero) answers at once.
+    if (const SaveRefusal kind = OtherKind(path);
+        kind == SaveRefusal::NamedPipe || kind == SaveRefusal::Socket)
+        return FileError(path, QStringLiteral("Cannot open"),
+                         QStringLiteral("it is %1, not a file; an image is read only from a "
+                                        "file or a device")
+                             .arg(KindWords(kind)));
     if (!file.open(QIODevice::ReadOnly))
         return FileError(path, QStringLiteral("Cannot open"), file.errorString());
     // Only the first 512 bytes matter, however large the file is.
@@ -228,6 +237,26 @@ Status SaveSpdFile(const QString& path, const SpdImage& image) {
     if (!file.commit())
         return FileError(path, QStringLiteral("Cannot save"), file.errorString());
     return {};
+}
+
+Result<QString> ReserveNewSpdFile(const QString& dir, const QString& stem) {
+    const QDir folder(dir);
+    // Far more than any folder of backups holds at one second's name.
+    constexpr int kMaxTries = 10'000;
+    for (int n = 1; n <= kMaxTries; ++n) {
+        const QString path = folder.filePath(n == 1 ? stem + QStringLiteral(".SPD")
+                                                    : QStringLiteral("%1-%2.SPD").arg(stem).arg(n));
+        QFile file(path);
+        // NewOnly is O_EXCL (CREATE_NEW on Windows): the check for a name and
+        // its creation are one step, so no one else can take it in between.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!SpdPathTaken(path))
+            return FileError(path, QStringLiteral("Cannot create"), file.errorString());
+    }
+    return FileError(folder.filePath(stem + QStringLiteral(".SPD")),
+                     QStringLiteral("Cannot create"),
+                     QStringLiteral("%1 names are taken").arg(kMaxTries));
 }
 
 bool SpdPathTaken(const QString& path) {

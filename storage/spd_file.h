@@ -11,7 +11,8 @@ namespace keyloom {
 // loads: its first bytes (at most 512) go to the start of the image.
 
 // Reads at most 512 bytes of `path` into the start of `image`, and returns how
-// many. On any failure the image is left exactly as it was.
+// many. On any failure the image is left exactly as it was. A FIFO or a socket
+// is refused before it is opened (a FIFO would wait for a writer).
 Result<int> LoadSpdFile(const QString& path, SpdImage& image);
 
 // Replaces `path` with the 512 bytes of `image`, whole or not at all: a failure
@@ -28,8 +29,24 @@ Status SaveSpdFile(const QString& path, const SpdImage& image);
 Status CheckSaveTarget(const QString& path);
 
 // Why CheckSaveTarget refuses `path`, for callers that word it themselves.
-enum class SaveRefusal { None, NotUtf8, LinkToNothing, Folder, NamedPipe, Device, Socket, NotRegular };
+enum class SaveRefusal {
+    None,
+    NotUtf8,
+    LinkToNothing,
+    Folder,
+    NamedPipe,
+    Device,
+    Socket,
+    NotRegular
+};
 SaveRefusal SaveTargetRefusal(const QString& path);
+
+// Claims a new file name in `dir` for a save to come: creates `dir/<stem>.SPD`,
+// or `<stem>-2.SPD`, `<stem>-3.SPD`, ... when that is taken, empty and
+// exclusively (it never opens a file that exists), and returns its path. Two
+// threads or programs asking at once get two names; SaveSpdFile then replaces
+// the empty file whole. Whoever does not save after all removes it.
+Result<QString> ReserveNewSpdFile(const QString& dir, const QString& stem);
 
 // Whether anything stands at `path` already (a file that cannot be read included),
 // so a save asks before it replaces it.

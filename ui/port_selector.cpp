@@ -157,7 +157,20 @@ void PortSelector::setListEnabled(bool enabled) {
 }
 
 void PortSelector::loadPortChoice() {
-    const std::optional<int> stored = SettingsStore().comPortIndex();
+    const SettingsStore store;
+    if (store.readProblem()) {
+        // Told once: the store's refusal to keep the choice, which follows from
+        // the same file, is part of this.
+        m_saveProblemTold = true;
+        emit userMessage(
+            tr("Settings not readable"),
+            tr("Keyloom cannot read its settings file, so the port chosen last time and the "
+               "devices set for the COM numbers (Ports/COMn) are unknown: COM1 is chosen, and "
+               "every COM number stands for its default device, which may be another panel "
+               "than before.\n\n%1\n\nCheck that this file can be read.")
+                .arg(store.location()));
+    }
+    const std::optional<int> stored = store.comPortIndex();
     if (isDemo()) {
         // The demo needs a port to stand behind and stores nothing: a missing or
         // unusable choice means COM1 for this run.

@@ -8,28 +8,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QProcess>
 #include <QtTest>
 
 #include "cli/batch.h"
+#include "cli/port_choice.h"
 #include "cli/port_list.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
 
 namespace {
 
-// The panels stamp bytes when their threads wake; with seven of them and the
-// tool's threads in one process on a loaded machine a stamp can come 20 ms
-// late, so a pause looks that much short. Exact pacing is the engine's, proven
-// on fake time; here a frame that comes far too early or out of order counts.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 25000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 QString Device(const sim::VirtualPanel& panel) {
@@ -59,6 +56,13 @@ private slots:
     void mostSeriousExitStatus();
     void usageErrors_data();
     void usageErrors();
+    void fileStemsKeepPortsApart();
+    void controlCharactersInNamesStayInTheirRow();
+
+    void oneFileForEachPort_data();
+    void oneFileForEachPort();
+    void writeWithoutVerifyIsNotComplete();
+    void sigtermDuringAReadBatchTalksOfNoWrite();
 
     void writeFailuresStayOnTheirPort();
     void readIntoOneFilePerPort();
@@ -173,6 +177,20 @@ void CliBatchTest::usageErrors_data() {
                        QStringLiteral("COM5"),   file,
                        QStringLiteral("--each"), QStringLiteral("--json")}
         << QStringLiteral("--each");
+    QTest::newRow("image and summary on one stdout")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("COM5"),
+                       QStringLiteral("-o"),   QStringLiteral("-"),      QStringLiteral("--json")}
+        << QStringLiteral("--json");
+    QTest::newRow("several images on one stdout")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                       QStringLiteral("COM5-COM6"), QStringLiteral("-o"), QStringLiteral("-")}
+        << QStringLiteral("-o DIR");
+    // The second open would only hear that "another program" holds the port.
+    QTest::newRow("one device through a link")
+        << QStringList{QStringLiteral("write"),   QStringLiteral("--port"),
+                       QStringLiteral("./ttyX"),  QStringLiteral("--port"),
+                       QStringLiteral("./alias"), file}
+        << QStringLiteral("./ttyX and ./alias both stand for");
     QTest::newRow("byte log of one port")
         << QStringList{QStringLiteral("write"), QStringLiteral("--port"),
                        QStringLiteral("COM5-COM6"), file, QStringLiteral("--verbose")}
@@ -186,10 +204,174 @@ void CliBatchTest::usageErrors() {
     QVERIFY(WriteBytes(path(QStringLiteral("image.SPD")), Bytes(Pattern(1))));
     QVERIFY(QDir().mkpath(path(QStringLiteral("full"))));
     QVERIFY(WriteBytes(path(QStringLiteral("full/old.SPD")), Bytes(Pattern(2))));
+    QVERIFY(WriteBytes(path(QStringLiteral("ttyX")), {}));
+    QVERIFY(QFile::link(QStringLiteral("ttyX"), path(QStringLiteral("alias"))));
     const CliRun run = RunCli(args);
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(problem), qPrintable(run.err));
     QCOMPARE(ReadBytes(path(QStringLiteral("full/old.SPD"))), Bytes(Pattern(2)));
+}
+
+// Backups and the files of read -o DIR are named after their port. Names
+// that differ only where a file name cannot follow ("p:1", "p;1", "甲", "乙",
+// "./COM5" beside COM5) used to give one file for two ports.
+void CliBatchTest::fileStemsKeepPortsApart() {
+    QStringList stems;
+    const QStringList devices{QStringLiteral("/dev/ttyUSB0"),
+                              QStringLiteral("/dev/COM5"),
+                              QStringLiteral("./COM5"),
+                              QStringLiteral("links/甲"),
+                              QStringLiteral("links/乙"),
+                              QStringLiteral("/tmp/p:1"),
+                              QStringLiteral("/tmp/p;1"),
+                              QStringLiteral("/tmp/p_1"),
+                              QStringLiteral("/dev/serial/by-id/usb-A"),
+                              QStringLiteral("/dev/.x")};
+    for (const QString& device : devices)
+        stems << cli::PortFileStem({device, device, 0});
+    stems << cli::PortFileStem({QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"), 5});
+    QCOMPARE(QSet<QString>(stems.begin(), stems.end()).size(), stems.size());
+    for (const QString& stem : stems) {
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._+-]*$"))
+                     .match(stem)
+                     .hasMatch(),
+                 qPrintable(stem));
+    }
+    // Readable where nothing was lost; the port's readable part otherwise.
+    QCOMPARE(stems[0], QStringLiteral("ttyUSB0"));
+    QCOMPARE(stems.back(), QStringLiteral("COM5"));
+    QVERIFY2(stems[1].startsWith(QStringLiteral("COM5+")), qPrintable(stems[1]));
+    QVERIFY2(stems[3].startsWith(QStringLiteral("links-_+")), qPrintable(stems[3]));
+}
+
+// A device name with a newline or an escape in it: one row for its port, the
+// character shown, not obeyed.
+void CliBatchTest::controlCharactersInNamesStayInTheirRow() {
+    const QString odd = path(QStringLiteral("new\nline\x1b[2J"));
+    const CliRun run =
+        RunCli({QStringLiteral("read"), QStringLiteral("--port"), path(QStringLiteral("ttyNONE")),
+                QStringLiteral("--port"), odd, QStringLiteral("-o"), path(QStringLiteral("site"))});
+    QCOMPARE(run.code, 3);
+    const QStringList table = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(table.size(), 3);
+    QVERIFY2(table[2].contains(QStringLiteral("new\\nline\\x1b[2J")), qPrintable(run.out));
+    QVERIFY(!run.err.contains(QChar(0x1b)));
+}
+
+// Two ports whose names made one stem, side by side: a backup each, and a
+// file each for read -o DIR, every one holding its own panel's memory. Panels
+// that give no handshake end the write right after the backup, when the race
+// for the name was lost most often.
+void CliBatchTest::oneFileForEachPort_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("links");
+    QTest::newRow("write --backup, links 甲 and 乙")
+        << "write" << QStringList{QStringLiteral("甲"), QStringLiteral("乙")};
+    QTest::newRow("read -o DIR, links p:1 and p;1")
+        << "read" << QStringList{QStringLiteral("p:1"), QStringLiteral("p;1")};
+}
+
+void CliBatchTest::oneFileForEachPort() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, links);
+    sim::PanelOptions options = Options();
+    options.handshakeBytes = 0;
+    sim::VirtualPanel first(options), second(options);
+    first.setMemory(Pattern(21));
+    second.setMemory(Pattern(22));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("links"))));
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(Pattern(5))));
+    for (int round = 0; round < 3; ++round) {
+        QStringList ports;
+        for (sim::VirtualPanel* panel : {&first, &second}) {
+            if (round == 0)
+                QVERIFY(panel->start().ok());
+            ports << path(QStringLiteral("links/") + links[ports.size()]);
+            if (round == 0)
+                QVERIFY(QFile::link(Device(*panel), ports.back()));
+        }
+        const QString dir = path(QStringLiteral("out%1").arg(round));
+        const QStringList args = command == QLatin1String("write")
+                                     ? QStringList{QStringLiteral("write"),
+                                                   QStringLiteral("--port"),
+                                                   ports[0],
+                                                   QStringLiteral("--port"),
+                                                   ports[1],
+                                                   file,
+                                                   QStringLiteral("--backup"),
+                                                   dir}
+                                     : QStringList{QStringLiteral("read"),
+                                                   QStringLiteral("--port"),
+                                                   ports[0],
+                                                   QStringLiteral("--port"),
+                                                   ports[1],
+                                                   QStringLiteral("-o"),
+                                                   dir};
+        const CliRun run = RunCli(args);
+        QCOMPARE(run.code, command == QLatin1String("write") ? 3 : 0);
+        QStringList saved = QDir(dir).entryList(QDir::Files);
+        QCOMPARE(saved.size(), 2);
+        QList<QByteArray> contents;
+        for (const QString& name : saved)
+            contents << ReadBytes(QDir(dir).filePath(name));
+        QVERIFY2(contents.contains(Bytes(Pattern(21))) && contents.contains(Bytes(Pattern(22))),
+                 qPrintable(saved.join(u' ')));
+    }
+}
+
+// --no-verify: sent, but without the read-back nothing shows the panel took
+// it, so no port is called complete; --json says so too.
+void CliBatchTest::writeWithoutVerifyIsNotComplete() {
+    sim::VirtualPanel a(Options()), b(Options());
+    for (sim::VirtualPanel* panel : {&a, &b})
+        QVERIFY(panel->start().ok());
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(Pattern(6))));
+    const CliRun run = RunCli({QStringLiteral("write"), file, QStringLiteral("--no-verify"),
+                               QStringLiteral("--json"), QStringLiteral("--port"), Device(a),
+                               QStringLiteral("--port"), Device(b)});
+    QCOMPARE(run.code, 0);
+    const QMap<QString, QJsonObject> rows = Rows(run.out);
+    QCOMPARE(rows.size(), 2);
+    for (const QJsonObject& row : rows) {
+        QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("written, not verified"));
+        QVERIFY(row[QStringLiteral("verify")].isNull());
+    }
+    QVERIFY2(!run.err.contains(QStringLiteral("complete")), qPrintable(run.err));
+    for (sim::VirtualPanel* panel : {&a, &b}) {
+        QCOMPARE(panel->writesStored(), 1);
+        QCOMPARE(panel->readCommands(), 0);
+    }
+}
+
+// SIGTERM while panels are read: nothing was being written, so nothing is
+// said of a stopped write, and the files claimed for the reads are gone again.
+void CliBatchTest::sigtermDuringAReadBatchTalksOfNoWrite() {
+    sim::PanelOptions late = Options();
+    late.replyDelayMs = 5000;
+    sim::VirtualPanel a(late), b(late);
+    for (sim::VirtualPanel* panel : {&a, &b})
+        QVERIFY(panel->start().ok());
+    const QString dir = path(QStringLiteral("site"));
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config->dir());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(KEYLOOM_CLI),
+              {QStringLiteral("read"), QStringLiteral("--port"), Device(a),
+               QStringLiteral("--port"), Device(b), QStringLiteral("-o"), dir});
+    QVERIFY(cli.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(a.readCommands() == 1 && b.readCommands() == 1, 10000);
+    ::kill(pid_t(cli.processId()), SIGTERM);
+    QVERIFY(cli.waitForFinished(10000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 143);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.contains(QStringLiteral("Stopped by SIGTERM")) &&
+                 !err.contains(QStringLiteral("write")),
+             qPrintable(err));
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void CliBatchTest::writeFailuresStayOnTheirPort() {

@@ -12,18 +12,15 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
 
 namespace {
 
-// A loaded machine stamps bytes late (see test_cli_batch); frames far too early
-// or out of order still count.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 25000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 // Waits (on real time, as the tool works) until `done`; false after a minute.
@@ -159,9 +156,10 @@ void CliEachTest::everyPortServesItsOwnPanels() {
     QVERIFY(WaitUntil([&] { return first.received().size() > 17 * 20; }));
     second.setConnected(true);
     QVERIFY(WaitUntil([&] { return first.writesStored() == 1 && second.writesStored() == 1; }));
-    // Both probe again, waiting for their panels to be taken off; Ctrl-C ends
-    // both at once.
-    QVERIFY(WaitUntil([&] { return first.readCommands() >= 2 && second.readCommands() >= 2; }));
+    // Both probe again, waiting for their panels to be taken off (a probe, the
+    // read-back that a write now makes, then the next probe); Ctrl-C ends both
+    // at once.
+    QVERIFY(WaitUntil([&] { return first.readCommands() >= 3 && second.readCommands() >= 3; }));
     ::kill(pid_t(cli.processId()), SIGINT);
     QVERIFY(cli.waitForFinished(10000));
     QCOMPARE(cli.exitCode(), 0);

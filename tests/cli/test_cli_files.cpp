@@ -68,6 +68,8 @@ private slots:
     void usage_data();
     void usage();
     void permissionDeniedNamesTheDialoutGroup();
+    void unreadableSettingsRefuseComNumbers_data();
+    void unreadableSettingsRefuseComNumbers();
     void setInAReadOnlyFolderChangesNothing();
     void savesReplaceOnlyRegularFiles_data();
     void savesReplaceOnlyRegularFiles();
@@ -310,6 +312,9 @@ void CliFilesTest::newMakesAFreshImageAndKeepsExistingFiles() {
     QCOMPARE(run.code, 2);
     QVERIFY(!QFileInfo::exists(other));
     QCOMPARE(RunCli({QStringLiteral("new")}).code, 2);
+    run = RunCli({QStringLiteral("new"), QString()});
+    QCOMPARE(run.code, 2);
+    QVERIFY2(run.err.contains(QStringLiteral("empty")), qPrintable(run.err));
 }
 
 void CliFilesTest::setRefusesAndLeavesFileAlone_data() {
@@ -332,6 +337,13 @@ void CliFilesTest::setRefusesAndLeavesFileAlone_data() {
         << QStringList{QStringLiteral("byte:10=256")} << QStringLiteral("0x00..0xFF");
     QTest::newRow("empty hex") << QStringList{QStringLiteral("byte:10=0x")}
                                << QStringLiteral("0x00..0xFF");
+    // toInt() takes a sign and spaces; a byte is digits alone.
+    QTest::newRow("signed hex") << QStringList{QStringLiteral("byte:10=0x+5")}
+                                << QStringLiteral("0x00..0xFF");
+    QTest::newRow("minus zero") << QStringList{QStringLiteral("byte:10=0x-0")}
+                                << QStringLiteral("0x00..0xFF");
+    QTest::newRow("signed offset")
+        << QStringList{QStringLiteral("byte:+10=1")} << QStringLiteral("0 to 511");
     QTest::newRow("no equals sign")
         << QStringList{QStringLiteral("K4")} << QStringLiteral("KEY=VALUE");
     // All or nothing: the good ones before a bad one are not saved either.
@@ -436,6 +448,34 @@ void CliFilesTest::usage_data() {
     QTest::newRow("set without assignment")
         << QStringList{QStringLiteral("set"), QStringLiteral("a.SPD")} << 2
         << QStringLiteral("at least one KEY=VALUE");
+    // Taken as device paths these only failed to open, "is the adapter plugged in?".
+    for (const char* port : {"COM-1", "COM 5", "COM5-", "ＣＯＭ５", "com0", "ttyUSB0"}) {
+        QTest::addRow("--port %s", port)
+            << QStringList{QStringLiteral("read"), QStringLiteral("--port"),
+                           QString::fromUtf8(port), QStringLiteral("-o"), QStringLiteral("x.SPD")}
+            << 2 << QString::fromUtf8(port);
+    }
+    QTest::newRow("full-width COM5: the ASCII one offered")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("ＣＯＭ５"),
+                       QStringLiteral("-o"), QStringLiteral("x.SPD")}
+        << 2 << QStringLiteral("(COM5?)");
+    // The last of two used to win in silence.
+    QTest::newRow("-o twice") << QStringList{QStringLiteral("read"),  QStringLiteral("--port"),
+                                             QStringLiteral("COM1"),  QStringLiteral("-o"),
+                                             QStringLiteral("a.SPD"), QStringLiteral("--output"),
+                                             QStringLiteral("b.SPD")}
+                              << 2 << QStringLiteral("--output is given twice");
+    QTest::newRow("--backup twice")
+        << QStringList{QStringLiteral("write"),     QStringLiteral("--port"),
+                       QStringLiteral("COM1"),      QStringLiteral("x.SPD"),
+                       QStringLiteral("--backup"),  QStringLiteral("a"),
+                       QStringLiteral("--backup=b")}
+        << 2 << QStringLiteral("--backup is given twice");
+    QTest::newRow("--verify and --no-verify")
+        << QStringList{QStringLiteral("write"),    QStringLiteral("--port"),
+                       QStringLiteral("COM1"),     QStringLiteral("x.SPD"),
+                       QStringLiteral("--verify"), QStringLiteral("--no-verify")}
+        << 2 << QStringLiteral("exclude each other");
     QTest::newRow("missing file") << QStringList{QStringLiteral("show"),
                                                  QStringLiteral("nothere.SPD")}
                                   << 4 << QStringLiteral("nothere.SPD");
@@ -463,6 +503,60 @@ void CliFilesTest::permissionDeniedNamesTheDialoutGroup() {
     QVERIFY2(run.err.contains(QStringLiteral("COM Port 無法開啟")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("dialout")), qPrintable(run.err));
     QVERIFY(!QFile::exists(out));
+}
+
+// With the settings file unreadable, COM7 fell back to its default device
+// without a word: with adapters plugged in, another panel. The file is named
+// once, a COM number is refused (exit 3) and a device path still goes.
+void CliFilesTest::unreadableSettingsRefuseComNumbers_data() {
+    QTest::addColumn<bool>("folder"); // a folder in its place; else no read permission
+    QTest::newRow("a folder in its place") << true;
+    QTest::newRow("no permission to read it") << false;
+}
+
+void CliFilesTest::unreadableSettingsRefuseComNumbers() {
+    QFETCH(bool, folder);
+    if (!folder && geteuid() == 0)
+        QSKIP("root reads any file; this case runs in the unprivileged pass");
+    const QString settings = m_config->file();
+    m_config->mapPort(7, path(QStringLiteral("ttyMAPPED")));
+    if (folder) {
+        QVERIFY(QFile::remove(settings));
+        QVERIFY(QDir().mkpath(settings));
+    } else {
+        QVERIFY(QFile::setPermissions(settings, QFileDevice::WriteOwner));
+    }
+    const auto toldOnce = [&](const CliRun& run) {
+        return run.err.count(QStringLiteral("cannot be read")) == 1 && run.err.contains(settings);
+    };
+    const QString out = path(QStringLiteral("out.SPD"));
+
+    const CliRun read = RunCli({QStringLiteral("read"), QStringLiteral("--port"),
+                                QStringLiteral("COM7"), QStringLiteral("-o"), out});
+    QCOMPARE(read.code, 3);
+    QVERIFY2(toldOnce(read), qPrintable(read.err));
+    QVERIFY(!QFile::exists(out));
+    const CliRun batch =
+        RunCli({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("COM5-COM7"),
+                QStringLiteral("-o"), path(QStringLiteral("site"))});
+    QCOMPARE(batch.code, 3);
+    QVERIFY2(toldOnce(batch), qPrintable(batch.err));
+    const CliRun ports = RunCli({QStringLiteral("ports")});
+    QCOMPARE(ports.code, 3);
+    QVERIFY2(toldOnce(ports), qPrintable(ports.err));
+    QCOMPARE(Lines(ports.out.trimmed()).size(), 1 + 49);
+    // A device path needs no settings: it is tried (and here fails to open).
+    const CliRun device = RunCli({QStringLiteral("read"), QStringLiteral("--port"),
+                                  path(QStringLiteral("ttyNONE")), QStringLiteral("-o"), out});
+    QCOMPARE(device.code, 3);
+    QVERIFY2(device.err.contains(QStringLiteral("COM Port 無法開啟")) &&
+                 !device.err.contains(QStringLiteral("cannot be read")),
+             qPrintable(device.err));
+
+    if (folder)
+        QVERIFY(QDir(settings).removeRecursively());
+    else
+        QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void CliFilesTest::setInAReadOnlyFolderChangesNothing() {

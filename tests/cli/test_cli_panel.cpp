@@ -7,6 +7,7 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
@@ -15,13 +16,8 @@ namespace {
 
 constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
-// The panel stamps bytes when its thread reads them, so a busy machine (a
-// sanitizer build) can make a pause look a few milliseconds short. Exact pacing
-// is the engine's and proven on fake time; here real pauses are enough.
 sim::PanelOptions Options() {
-    sim::PanelOptions options;
-    options.pacingSlackUs = 50000;
-    return options;
+    return RealTimePanelOptions();
 }
 
 } // namespace
@@ -34,6 +30,8 @@ private slots:
 
     void writeWithBackupAndVerifyThenReadBack();
     void verifyFindsAByteThePanelStoredWrong();
+    void writeIsReadBackUnlessToldNot();
+    void comNumbersWaitForReadableSettings();
     void silentPanel();
     void shortAnswerTouchesNoFileAndStopsTheWrite();
     void lineLostInTheMiddleOfAWrite();
@@ -104,8 +102,7 @@ void CliPanelTest::writeWithBackupAndVerifyThenReadBack() {
     QCOMPARE(read.code, 0);
     QCOMPARE(ReadBytes(back), Bytes(sent));
     QVERIFY(read.out.contains(QStringLiteral("read complete")));
-    QVERIFY2(read.err.contains(QStringLiteral("reading bytes 512 of 512")),
-             qPrintable(read.err));
+    QVERIFY2(read.err.contains(QStringLiteral("reading bytes 512 of 512")), qPrintable(read.err));
 
     // The panel and the short file are the same image.
     const CliRun diff =
@@ -138,6 +135,56 @@ void CliPanelTest::verifyFindsAByteThePanelStoredWrong() {
                             .replace(QStringLiteral("K3 RECORD"), QStringLiteral("K3 record"));
     QVERIFY2(run.out.split(QLatin1Char('\n')).contains(row), qPrintable(run.out + row));
     QVERIFY(run.err.contains(QStringLiteral("verify failed")));
+}
+
+// The panel acknowledges nothing; only a read-back shows it took the image. A
+// plain write reads back now (a panel that stored a byte wrong: exit 1), and
+// --no-verify says "written, not verified", never "complete".
+void CliPanelTest::writeIsReadBackUnlessToldNot() {
+    sim::PanelOptions options = Options();
+    options.wrongByteAt = 40;
+    sim::VirtualPanel panel(options);
+    start(panel);
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(Pattern(3))));
+
+    const CliRun checked =
+        RunCli({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), file});
+    QCOMPARE(checked.code, 1);
+    QVERIFY2(checked.out.contains(QStringLiteral("Verify: 1 of 512 bytes differ")),
+             qPrintable(checked.out));
+    QVERIFY(!checked.out.contains(QStringLiteral("complete")));
+    QCOMPARE(panel.readCommands(), 1);
+
+    const CliRun sent = RunCli({QStringLiteral("write"), QStringLiteral("--port"),
+                                QStringLiteral("COM8"), file, QStringLiteral("--no-verify")});
+    QCOMPARE(sent.code, 0);
+    QVERIFY2(sent.out.startsWith(QStringLiteral("written, not verified: ")), qPrintable(sent.out));
+    QVERIFY(!(sent.out + sent.err).contains(QStringLiteral("complete")));
+    QCOMPARE(panel.readCommands(), 1);
+    QCOMPARE(panel.writesStored(), 2);
+}
+
+// While the settings file cannot be read, COM8 might stand for any device:
+// refused (exit 3), the panel not touched; its device path still works.
+void CliPanelTest::comNumbersWaitForReadableSettings() {
+    sim::VirtualPanel panel(Options());
+    panel.setMemory(Pattern(4));
+    start(panel);
+    QVERIFY(QFile::remove(m_config->file()));
+    QVERIFY(QDir().mkpath(m_config->file())); // a folder in its place: unreadable even to root
+    const QString out = path(QStringLiteral("out.SPD"));
+    const CliRun com = RunCli({QStringLiteral("read"), QStringLiteral("--port"),
+                               QStringLiteral("COM8"), QStringLiteral("-o"), out});
+    QCOMPARE(com.code, 3);
+    QVERIFY2(com.err.contains(m_config->file()), qPrintable(com.err));
+    QCOMPARE(panel.readCommands(), 0);
+    const CliRun device =
+        RunCli({QStringLiteral("read"), QStringLiteral("--port"),
+                QString::fromStdString(panel.devicePath()), QStringLiteral("-o"), out});
+    QCOMPARE(device.code, 0);
+    QCOMPARE(ReadBytes(out), Bytes(Pattern(4)));
+    QVERIFY(QDir(m_config->file()).removeRecursively());
 }
 
 void CliPanelTest::silentPanel() {
@@ -185,6 +232,10 @@ void CliPanelTest::shortAnswerTouchesNoFileAndStopsTheWrite() {
                                 QStringLiteral("COM8"), QStringLiteral("-o"), kept});
     QCOMPARE(read.code, 3);
     QVERIFY2(read.err.contains(QStringLiteral("300 of 512 bytes")), qPrintable(read.err));
+    // It did answer: not "No answer", but what cuts an answer short.
+    QVERIFY2(read.err.contains(QStringLiteral("broke off after 300 of 512 bytes")) &&
+                 !read.err.contains(QStringLiteral("No answer")),
+             qPrintable(read.err));
     QCOMPARE(ReadBytes(kept), Bytes(Pattern(5)));
 
     // No backup, no write: the panel sees the read command and nothing after it.

@@ -1,6 +1,8 @@
 // The keyloom-cli executable as scripts run it: exit codes, streams and the
 // settings file found through the environment.
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -12,8 +14,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/non_regular_files.h"
 
 using namespace keyloom;
 using namespace keyloom::test;
@@ -26,15 +30,41 @@ struct ProcessRun {
     QByteArray err;
 };
 
+// The program under test: KEYLOOM_CLI in the environment names a copy (the
+// unprivileged pass runs one where its user may go), else the build's own.
+QString Program() {
+    const QString copy = qEnvironmentVariable("KEYLOOM_CLI");
+    return copy.isEmpty() ? QStringLiteral(KEYLOOM_CLI) : copy;
+}
+
+// Where standard output goes, besides a pipe the test reads.
+enum class Sink { Pipe, DevFull, ClosedPipe };
+
 // Runs keyloom-cli with its settings in `configDir` ($XDG_CONFIG_HOME/Tevrano/Keyloom.conf).
-ProcessRun RunProcess(const QStringList& args, const QString& configDir) {
+// Code -1 when it did not end by itself within `timeoutMs` (then it is killed)
+// or was killed by a signal.
+ProcessRun RunProcess(const QStringList& args, const QString& configDir, Sink sink = Sink::Pipe,
+                      int timeoutMs = 60000) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir);
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KEYLOOM_CLI), args);
+    int closedPipe[2] = {-1, -1};
+    if (sink == Sink::DevFull) {
+        process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    } else if (sink == Sink::ClosedPipe) {
+        // A pipe whose reader is gone before the first byte, as in
+        // `keyloom-cli ... | head -c 0`.
+        if (::pipe(closedPipe) != 0)
+            return {};
+        ::close(closedPipe[0]);
+        process.setChildProcessModifier([fd = closedPipe[1]] { ::dup2(fd, STDOUT_FILENO); });
+    }
+    process.start(Program(), args);
+    if (closedPipe[1] >= 0)
+        ::close(closedPipe[1]);
     ProcessRun run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
         return run;
     run.code = process.exitCode();
     run.out = process.readAllStandardOutput();
@@ -53,6 +83,10 @@ private slots:
     void interruptsStopCleanly_data();
     void interruptsStopCleanly();
     void overLongAnswersAreNoSuccess();
+    void outputThatDidNotArriveIsNoSuccess_data();
+    void outputThatDidNotArriveIsNoSuccess();
+    void inputsThatWouldWaitAreRefused_data();
+    void inputsThatWouldWaitAreRefused();
 };
 
 void CliProcessTest::versionIsTheNewestRelease() {
@@ -145,6 +179,11 @@ void CliProcessTest::interruptsStopCleanly_data() {
     QTest::addRow("write, SIGTERM") << "write" << SIGTERM;
     QTest::addRow("read, SIGINT") << "read" << SIGINT;
     QTest::addRow("write --backup, SIGTERM in the backup read") << "backup" << SIGTERM;
+    // A closed terminal or SSH session, and Ctrl-\: left to their default they
+    // ended the program with the port raw at 9600 and still exclusive.
+    QTest::addRow("write, SIGHUP") << "write" << SIGHUP;
+    QTest::addRow("read, SIGQUIT") << "read" << SIGQUIT;
+    QTest::addRow("write --json (a batch), SIGHUP") << "batch" << SIGHUP;
 }
 
 void CliProcessTest::interruptsStopCleanly() {
@@ -152,7 +191,8 @@ void CliProcessTest::interruptsStopCleanly() {
     QFETCH(int, signal);
     TempConfig config;
     sim::PanelOptions options;
-    options.replyDelayMs = command == QLatin1String("write") ? 0 : 5000; // reads wait
+    const bool writes = command == QLatin1String("write") || command == QLatin1String("batch");
+    options.replyDelayMs = writes ? 0 : 5000; // reads wait
     sim::VirtualPanel panel(options);
     panel.setMemory(Pattern(7));
     QVERIFY(panel.start().ok());
@@ -161,9 +201,20 @@ void CliProcessTest::interruptsStopCleanly() {
     const QString file = dir.filePath(QStringLiteral("image.SPD"));
     QVERIFY(WriteBytes(file, Bytes(Pattern(3))));
     const QString backups = dir.filePath(QStringLiteral("backups"));
+    // The line settings as another program left them: put back at the end.
+    termios before{};
+    {
+        const int fd = ::open(panel.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::tcgetattr(fd, &before), 0);
+        ::close(fd);
+    }
     QStringList args;
     if (command == QLatin1String("write"))
         args = {QStringLiteral("write"), QStringLiteral("--port"), device, file};
+    else if (command == QLatin1String("batch"))
+        args = {QStringLiteral("write"), QStringLiteral("--json"), QStringLiteral("--port"), device,
+                file};
     else if (command == QLatin1String("read"))
         args = {QStringLiteral("read"), QStringLiteral("--port"), device, QStringLiteral("-o"),
                 file};
@@ -179,10 +230,10 @@ void CliProcessTest::interruptsStopCleanly() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.dir());
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(KEYLOOM_CLI), args);
+    process.start(Program(), args);
     QVERIFY(process.waitForStarted());
     // Into the data frames of a write, or into the wait for a read's answer.
-    const std::size_t until = command == QLatin1String("write") ? 17 * 4 : 17;
+    const std::size_t until = writes ? 17 * 4 : 17;
     QTRY_VERIFY_WITH_TIMEOUT(panel.received().size() >= until, 10000);
     QTest::qWait(100);
     QElapsedTimer timer;
@@ -193,23 +244,35 @@ void CliProcessTest::interruptsStopCleanly() {
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 128 + signal);
     const QString err = QString::fromUtf8(process.readAllStandardError());
-    QVERIFY2(err.contains(signal == SIGINT ? QStringLiteral("interrupted (SIGINT)")
-                                           : QStringLiteral("interrupted (SIGTERM)")),
+    const QString name = QString::fromLatin1(sigabbrev_np(signal));
+    QVERIFY2(err.contains(command == QLatin1String("batch")
+                              ? QStringLiteral("Stopped by SIG") + name
+                              : QStringLiteral("interrupted (SIG%1)").arg(name)),
              qPrintable(err));
-    if (command == QLatin1String("write"))
+    if (writes)
         QVERIFY2(err.contains(QStringLiteral("write it again")), qPrintable(err));
     QVERIFY(!err.contains(QStringLiteral("write complete")));
     QCOMPARE(ReadBytes(file), Bytes(Pattern(3))); // every output file untouched
     QVERIFY(QDir(backups).entryList(QDir::Files).isEmpty());
     QCOMPARE(panel.writesStored(), 0);
 
-    // The port was let go properly: no exclusive mode left behind.
+    // The port was let go properly: no exclusive mode left behind (as another
+    // user, the open itself would fail), the lock released, and the line
+    // settings as they were before.
     const int fd = ::open(panel.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    QVERIFY(fd >= 0);
+    QVERIFY2(fd >= 0, std::strerror(errno));
     int exclusive = -1;
     QCOMPARE(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
     QCOMPARE(exclusive, 0);
+    termios after{};
+    QCOMPARE(::tcgetattr(fd, &after), 0);
     ::close(fd);
+    QCOMPARE(after.c_lflag, before.c_lflag);
+    QCOMPARE(after.c_iflag, before.c_iflag);
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    QCOMPARE(cfgetospeed(&after), cfgetospeed(&before));
+    SerialPort again;
+    QVERIFY(again.open(panel.devicePath()).ok());
 }
 
 // A panel that answers a read with 3000 bytes at 9600 baud. The tail of the
@@ -243,9 +306,111 @@ void CliProcessTest::overLongAnswersAreNoSuccess() {
                                         QStringLiteral("--port"), device},
                                        config.dir());
     QCOMPARE(diff.code, 3);
-    QVERIFY2(QString::fromUtf8(diff.err).contains(QStringLiteral("2488 bytes past the 512")),
+    // How much of the surplus the drain saw depends on when the panel's thread
+    // got to send it; that there was one is what counts.
+    QVERIFY2(QString::fromUtf8(diff.err).contains(
+                 QRegularExpression(QStringLiteral("\\b\\d+ bytes past the 512"))),
              diff.err.constData());
     QVERIFY(diff.out.isEmpty());
+}
+
+// Results that could not be written (a full disk, /dev/full, a reader that
+// went away) used to be followed by success, or by death from SIGPIPE after
+// the success line. Now: exit 4 with the reason, and no word of success.
+void CliProcessTest::outputThatDidNotArriveIsNoSuccess_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("sink");
+    const struct {
+        const char* name;
+        Sink sink;
+    } sinks[] = {{"/dev/full", Sink::DevFull}, {"closed pipe", Sink::ClosedPipe}};
+    for (const auto& [name, sink] : sinks) {
+        for (const char* command : {"ports", "show --json", "diff", "read -o -", "read --json"})
+            QTest::addRow("%s into a %s", command, name) << command << int(sink);
+    }
+}
+
+void CliProcessTest::outputThatDidNotArriveIsNoSuccess() {
+    QFETCH(QString, command);
+    QFETCH(int, sink);
+    TempConfig config;
+    sim::VirtualPanel panel;
+    panel.setMemory(Pattern(7));
+    QVERIFY(panel.start().ok());
+    const QString device = QString::fromStdString(panel.devicePath());
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.SPD"));
+    const QString b = dir.filePath(QStringLiteral("b.SPD"));
+    QVERIFY(WriteBytes(a, Bytes(Pattern(1))));
+    QVERIFY(WriteBytes(b, Bytes(Pattern(2))));
+    const QMap<QString, QStringList> args{
+        {QStringLiteral("ports"), {QStringLiteral("ports")}},
+        {QStringLiteral("show --json"), {QStringLiteral("show"), a, QStringLiteral("--json")}},
+        {QStringLiteral("diff"), {QStringLiteral("diff"), a, b}},
+        {QStringLiteral("read -o -"),
+         {QStringLiteral("read"), QStringLiteral("--port"), device, QStringLiteral("-o"),
+          QStringLiteral("-")}},
+        {QStringLiteral("read --json"),
+         {QStringLiteral("read"), QStringLiteral("--port"), device, QStringLiteral("-o"),
+          dir.filePath(QStringLiteral("c.SPD")), QStringLiteral("--json")}},
+    };
+    const ProcessRun run = RunProcess(args[command], config.dir(), Sink(sink), 30000);
+    const QString err = QString::fromUtf8(run.err);
+    QVERIFY2(run.code == 4, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(err)));
+    QVERIFY2(err.contains(QStringLiteral("standard output")), qPrintable(err));
+    // The image did not arrive: no word that it did. (A read batch logs each
+    // port's read as it ends, before its summary meets the closed output.)
+    QVERIFY2(!err.contains(QStringLiteral("512 bytes from")), qPrintable(err));
+}
+
+// show, diff and write waited for ever on a FIFO that had no writer; set
+// already refused one. A FIFO or a socket is refused before it is opened,
+// exit 4; a device node such as /dev/zero still reads at once.
+void CliProcessTest::inputsThatWouldWaitAreRefused_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("kind");
+    for (const char* command : {"show", "diff", "write", "set", "new --force"}) {
+        for (const char* kind : {"fifo", "socket", "link to fifo"})
+            QTest::addRow("%s, %s", command, kind) << command << kind;
+    }
+    QTest::addRow("show, /dev/zero") << "show"
+                                     << "/dev/zero";
+}
+
+void CliProcessTest::inputsThatWouldWaitAreRefused() {
+    QFETCH(QString, command);
+    QFETCH(QString, kind);
+    TempConfig config;
+    QTemporaryDir dir;
+    QString special = kind;
+    if (!kind.startsWith(QLatin1Char('/'))) {
+        special = dir.filePath(QStringLiteral("special.SPD"));
+        QVERIFY(MakeSpecial(kind, special));
+    }
+    const QString other = dir.filePath(QStringLiteral("other.SPD"));
+    QVERIFY(WriteBytes(other, Bytes(Pattern(1))));
+    QStringList args{command.section(QLatin1Char(' '), 0, 0)};
+    if (command == QLatin1String("diff"))
+        args << other << special;
+    else if (command == QLatin1String("write"))
+        args << QStringLiteral("--port") << dir.filePath(QStringLiteral("ttyNONE")) << special;
+    else if (command == QLatin1String("set"))
+        args << special << QStringLiteral("K4=1");
+    else if (command == QLatin1String("new --force"))
+        args << special << QStringLiteral("--force");
+    else
+        args << special;
+    const ProcessRun run = RunProcess(args, config.dir(), Sink::Pipe, 10000);
+    const QString err = QString::fromUtf8(run.err);
+    if (kind == QLatin1String("/dev/zero")) {
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.contains("all 00"));
+        return;
+    }
+    QVERIFY2(run.code == 4, qPrintable(QStringLiteral("exit %1: %2").arg(run.code).arg(err)));
+    QVERIFY2(err.contains(kind == QLatin1String("socket") ? QStringLiteral("socket")
+                                                          : QStringLiteral("named pipe")),
+             qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(CliProcessTest)

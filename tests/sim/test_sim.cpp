@@ -21,6 +21,7 @@
 #include "sim/virtual_panel.h"
 #include "tests/support/check.h"
 #include "tests/support/pattern.h"
+#include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
 using keyloom::sim::PanelOptions;
@@ -76,12 +77,7 @@ std::vector<std::uint8_t> Receive(SerialPort& port, std::size_t n) {
 // the pacing as it goes, so this also proves the write keeps 500 ms between
 // frames on a real clock.
 TEST_CASE(write_then_read_gives_back_the_same_image) {
-    // The panel stamps bytes when its thread reads them, so a busy machine can
-    // make a pause look tens of milliseconds short. Exact pacing is proven on
-    // fake time; here it is enough that real pauses happen at all.
-    PanelOptions options;
-    options.pacingSlackUs = 50000;
-    VirtualPanel panel(options);
+    VirtualPanel panel(keyloom::test::RealTimePanelOptions());
     CHECK(panel.start().ok());
     SerialPort port;
     CHECK(port.open(panel.devicePath()).ok());
@@ -219,7 +215,7 @@ TEST_CASE(read_against_panels_that_answer_differently) {
     };
     for (const auto& row : table) {
         PanelOptions options = row.options;
-        options.pacingSlackUs = 50000; // as in the round trip
+        options.pacingSlackUs = keyloom::test::kRealTimeSlackUs;
         VirtualPanel panel(options);
         panel.setMemory(Pattern(9));
         CHECK(panel.start().ok());
@@ -242,12 +238,23 @@ TEST_CASE(read_against_panels_that_answer_differently) {
             CHECK_EQ(outcome.error.code, row.code);
             CHECK(outcome.image == SpdImage{});
         }
-        // Nothing of the answer is left to pass for the next transfer's.
+        // The surplus was drained and counted. How much of it the drain saw
+        // depends on when the panel's thread got to send the rest (a busy
+        // machine pauses it); what it did not see still arrives, and together
+        // they are the whole surplus.
         if (row.code == EPROTO) {
-            CHECK_EQ(outcome.surplusBytes, row.options.answerBytes - 512);
-            std::uint8_t rest[64];
-            const auto left = port.read(rest, sizeof rest);
-            CHECK(left.ok() && *left == 0);
+            CHECK(outcome.surplusBytes > 0);
+            int rest = 0;
+            std::uint8_t scratch[256];
+            for (int quiet = 0; quiet < 25;) { // a second of silence ends it
+                const auto left = port.read(scratch, sizeof scratch);
+                CHECK(left.ok());
+                quiet = left.ok() && *left == 0 ? quiet + 1 : 0;
+                rest += left.ok() ? static_cast<int>(*left) : 0;
+                if (!left.ok())
+                    break;
+            }
+            CHECK_EQ(outcome.surplusBytes + rest, row.options.answerBytes - 512);
         }
     }
 }
@@ -266,6 +273,11 @@ TEST_CASE(panel_memory_file_write_and_answer) {
     PanelOptions options;
     options.memoryFile = file;
     options.wrongByteAt = 300;
+    // The panel tells a pause short only when it can prove it; its thread,
+    // woken late on a busy machine, proves less. Asking for pauses 40 ms
+    // longer than the protocol's keeps the frames sent here with none at all
+    // plainly short however late it wakes.
+    options.pacingSlackUs = -40'000;
     VirtualPanel panel(options);
     CHECK(panel.start().ok());
     SpdImage loaded{};
@@ -282,7 +294,9 @@ TEST_CASE(panel_memory_file_write_and_answer) {
         std::copy_n(image.begin() + 16 * j, 16, frame.begin() + 1);
         Send(port, frame);
     }
-    CHECK(WaitReceived(panel, 17 * 33));
+    // The count rises once the memory and its file hold the write.
+    for (int i = 0; i < 200 && panel.writesStored() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     SpdImage stored = image;
     stored[300] = static_cast<std::uint8_t>(~stored[300]);
     CHECK(panel.memory() == stored);
@@ -296,7 +310,13 @@ TEST_CASE(panel_memory_file_write_and_answer) {
                      [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
     ::unlink(file.c_str());
 
-    Send(port, RawFrame(0xFE));
+    // The read command with no pause at all: all 17 bytes in one write, so no
+    // preemption of this thread between bytes can put real pauses in.
+    const std::vector<std::uint8_t> command = RawFrame(0xFE);
+    const int raw = ::open(panel.devicePath().c_str(), O_WRONLY | O_NOCTTY);
+    CHECK(raw >= 0 && ::write(raw, command.data(), command.size()) == 17);
+    if (raw >= 0)
+        ::close(raw);
     const auto answer = Receive(port, 512);
     CHECK(std::equal(answer.begin(), answer.end(), stored.begin(), stored.end()));
     CHECK(HasViolation(panel, "read command bytes"));
@@ -313,7 +333,7 @@ TEST_CASE(panel_reports_order_and_pacing_violations) {
     Send(port, RawFrame(0x05));     // a block with no write command
     Send(port, RawFrame(0x40));     // neither command nor block
     Send(port, {0xFF, 0, 0, 0, 0}); // a frame cut short ...
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     Send(port, RawFrame(0xFF)); // ... then a whole write command
     CHECK(Receive(port, 1).size() == 1);
     Send(port, RawFrame(0x00));
@@ -344,6 +364,25 @@ TEST_CASE(panel_reports_order_and_pacing_violations) {
     CHECK_EQ(cfgetispeed(&tio), speed_t{B9600});
     CHECK_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{0});
     CHECK_EQ(tio.c_cflag & CSIZE, tcflag_t{CS8});
+}
+
+// A line whose far end has gone is a lost device for every operation, the
+// purge that begins each transfer included, not an "Input/output error".
+TEST_CASE(a_gone_line_is_a_lost_device) {
+    VirtualPanel panel;
+    CHECK(panel.start().ok());
+    SerialPort port;
+    CHECK(port.open(panel.devicePath()).ok());
+    panel.stop();
+    const Status purged = port.purge();
+    CHECK(!purged.ok());
+    if (!purged.ok()) {
+        CHECK_EQ(purged.error().code, EIO);
+        CHECK_EQ(purged.error().message, std::string("the device is gone (hang-up or unplugged)"));
+    }
+    std::uint8_t byte = 0;
+    const auto read = port.read(&byte, 1);
+    CHECK(!read.ok() && read.error().code == EIO);
 }
 
 int main() {

@@ -41,6 +41,7 @@ private slots:
     void cleanup() { m_config.reset(); }
     void noEnglishInWhatTheWindowSays();
     void noEnglishInTheDemoAndTheOpenDialog();
+    void unreadableSettingsAreToldInChinese();
 
 private:
     std::unique_ptr<TempConfig> m_config;
@@ -156,6 +157,18 @@ void LanguageTest::noEnglishInTheDemoAndTheOpenDialog() {
         QVERIFY(!text.isEmpty());
         QVERIFY2(!latin.match(WithoutNames(text)).hasMatch(), qPrintable(text));
     }
+}
+
+void LanguageTest::unreadableSettingsAreToldInChinese() {
+    QVERIFY(QDir().mkpath(m_config->file())); // a folder in its place: unreadable even to root
+    Window w;
+    QCOMPARE(w.messages.size(), 1);
+    const QString text = w.messages.first();
+    QVERIFY2(text.contains(QStringLiteral("無法讀取設定檔")), qPrintable(text));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    QVERIFY2(!latin.match(WithoutNames(QString(text).remove(m_config->file()))).hasMatch(),
+             qPrintable(text));
+    QVERIFY(QDir(m_config->file()).removeRecursively());
 }
 
 QTEST_MAIN(LanguageTest)

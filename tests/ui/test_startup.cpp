@@ -44,6 +44,7 @@ private slots:
     void everyWayOfClosingStoresTheChoice_data();
     void everyWayOfClosingStoresTheChoice();
     void refusedSettingsWriteIsToldOnceAndStartupGoesOn();
+    void unreadableSettingsAreToldOnce();
 
 private:
     std::unique_ptr<TempConfig> m_config;
@@ -365,6 +366,25 @@ void StartupTest::refusedSettingsWriteIsToldOnceAndStartupGoesOn() {
     w->close();
     QVERIFY(!w->isVisible());
     QCOMPARE(w.messages.size(), 1);
+}
+
+// An unreadable settings file used to be passed over in silence: COM1 chosen,
+// every COM number at its default device. Told once, naming the file; the
+// failed store of the choice that follows is not told again.
+void StartupTest::unreadableSettingsAreToldOnce() {
+    m_config->mapPort(8, QStringLiteral("/dev/keyloom-elsewhere"));
+    QVERIFY(QFile::remove(m_config->file()));
+    QVERIFY(QDir().mkpath(m_config->file())); // a folder in its place: unreadable even to root
+    Window w;
+    w.show();
+    QCOMPARE(w.child<QComboBox>(QStringLiteral("ComboBox1"))->currentIndex(), 0);
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY2(w.messages.first().contains(m_config->file()) &&
+                 w.messages.first().contains(QStringLiteral("cannot read its settings file")),
+             qPrintable(w.messages.first()));
+    w->close();
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY(QDir(m_config->file()).removeRecursively());
 }
 
 QTEST_MAIN(StartupTest)

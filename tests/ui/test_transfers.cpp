@@ -16,6 +16,7 @@
 #include "ui/tab_control.h"
 #include "ui/window_keys.h"
 #include "tests/support/pattern.h"
+#include "tests/support/real_time_panel.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -69,12 +70,7 @@ private:
 };
 
 void TransfersTest::writeThenReadBackInAFreshWindow() {
-    // The panel's own thread stamps arrivals; on a loaded machine (sanitizers, a
-    // build beside the tests) a late stamp makes a pause look tens of ms short.
-    // Exact pacing is proven on fake time; here real pauses are enough.
-    sim::PanelOptions options;
-    options.pacingSlackUs = 50000;
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(RealTimePanelOptions());
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
@@ -419,7 +415,8 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
 
         QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
         QVERIFY(WaitForEnd(w, 25000));
-        QCOMPARE(Text(w, "Label6"), QStringLiteral("讀取完成"));
+        QVERIFY2(Text(w, "Label6") == QStringLiteral("讀取完成"),
+                 qPrintable(w->transfers().lastReport().reason));
         QCOMPARE(w->image(), DemoPanel::SampleRoom());
 
         // A file title keeps the demo mark; the folder is not remembered.

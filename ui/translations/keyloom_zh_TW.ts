@@ -312,6 +312,22 @@ Write it anyway?</source>
         <translation>請重新插上轉接器,並在清單中選擇連接埠以重新開啟。</translation>
     </message>
     <message>
+        <source>Settings not readable</source>
+        <translation>無法讀取設定</translation>
+    </message>
+    <message>
+        <source>Keyloom cannot read its settings file, so the port chosen last time and the devices set for the COM numbers (Ports/COMn) are unknown: COM1 is chosen, and every COM number stands for its default device, which may be another panel than before.
+
+%1
+
+Check that this file can be read.</source>
+        <translation>Keyloom 無法讀取設定檔,因此不知道上次選擇的連接埠,也不知道各 COM 編號設定的裝置 (Ports/COMn):現在選擇 COM1,每個 COM 編號都對應到預設的裝置,那可能是另一台面板。
+
+%1
+
+請確認這個檔案可以讀取。</translation>
+    </message>
+    <message>
         <source>Port choice not stored</source>
         <translation>連接埠選擇未儲存</translation>
     </message>
