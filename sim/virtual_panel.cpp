@@ -13,10 +13,7 @@
 #include <random>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
+#include "sim/panel_transport.h"
 
 namespace keyloom::sim {
 
@@ -53,31 +50,16 @@ std::string Ms(std::int64_t us) {
     return text;
 }
 
-// The panel's own end of a real cable speaks 9600 8N1 raw, like the panel's UART.
-Status ConfigureDevice(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return SystemError("not a serial line", errno);
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    cfsetispeed(&tio, B9600);
-    cfsetospeed(&tio, B9600);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        return SystemError("cannot set 9600 8N1", errno);
-    return {};
-}
-
 } // namespace
 
 struct VirtualPanel::Impl {
     explicit Impl(PanelOptions o) : options(std::move(o)), random(options.seed) {}
 
     PanelOptions options;
+    std::unique_ptr<PanelTransport> line;
+    std::shared_ptr<MemoryLinePair> inProcessLine; // when the panel is on one
     std::string path;
-    int lineFd = -1;
-    int slaveHoldFd = -1; // keeps the pty's slave open, see start()
-    int stopPipe[2] = {-1, -1};
+    bool lineOpen = false; // until the hang-up fault or stop
     std::thread thread;
     std::FILE* log = nullptr;
     bool ownLog = false;
@@ -292,11 +274,8 @@ struct VirtualPanel::Impl {
 
     void hangUp(std::int64_t t) {
         logLine(t, "hang-up after " + std::to_string(receivedTotal) + " bytes");
-        ::close(lineFd);
-        lineFd = -1;
-        if (slaveHoldFd >= 0)
-            ::close(slaveHoldFd);
-        slaveHoldFd = -1;
+        line->hangUp();
+        lineOpen = false;
         outgoing.clear();
         hungUp = true;
     }
@@ -317,101 +296,88 @@ struct VirtualPanel::Impl {
         }
         if (n == 0)
             return;
-        const ssize_t w = ::write(lineFd, buffer, n);
-        if (w > 0)
-            outgoing.erase(outgoing.begin(), outgoing.begin() + w);
+        const std::size_t taken = line->send(buffer, n);
+        outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(taken));
+    }
+
+    // What the tool sent, each byte with the time it arrived.
+    void hear(const LineByte* bytes, std::size_t count) {
+        const bool on = connected;
+        joining = joining || (on && !wasConnected);
+        wasConnected = on;
+        for (std::size_t i = 0; i < count && lineOpen; ++i) {
+            const std::int64_t t = bytes[i].timeUs - startUs;
+            const std::int64_t quietUs = t - lastHeardUs;
+            lastHeardUs = t;
+            if (!on) {
+                // No panel on the cable: the bytes fall on the floor.
+                outgoing.clear();
+                frame.clear();
+                frameTimes.clear();
+                writing = false;
+                continue;
+            }
+            if (joining) {
+                // A panel plugged in while a frame is on its way hears only
+                // its tail; it waits for a pause before it takes a frame.
+                if (quietUs < kFrameGapUs)
+                    continue;
+                joining = false;
+            }
+            receive(t, bytes[i].value);
+            if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
+                hangUp(t);
+        }
     }
 
     void run() {
-        std::uint8_t buffer[1024];
-        while (lineFd >= 0) {
-            int timeoutMs = -1;
-            if (!outgoing.empty()) {
-                const std::int64_t wait = outgoing.front().dueUs - now();
-                timeoutMs = wait <= 0 ? 0 : static_cast<int>((wait + 999) / 1000);
-            }
+        LineByte heard[1024];
+        while (lineOpen) {
+            std::int64_t timeoutUs = -1;
+            if (!outgoing.empty())
+                timeoutUs = std::max<std::int64_t>(0, outgoing.front().dueUs - now());
             const bool due = !outgoing.empty() && outgoing.front().dueUs <= now();
-            pollfd fds[2] = {{lineFd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0},
-                             {stopPipe[0], POLLIN, 0}};
             // A line that only owes bytes the driver will not take yet is polled
             // for room; one that owes bytes later wakes up when they are due.
-            const int r = ::poll(fds, 2, due ? 10 : timeoutMs);
-            if (r < 0 && errno != EINTR)
+            const PanelTransport::Heard got =
+                line->listen(heard, std::size(heard), due ? 10'000 : timeoutUs, due);
+            if (got.closed)
                 break;
-            if (fds[1].revents != 0)
-                break;
-            if (fds[0].revents & POLLIN) {
-                const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
-                const std::int64_t t = now();
-                const bool on = connected;
-                joining = joining || (on && !wasConnected);
-                wasConnected = on;
-                const std::int64_t quietUs = t - lastHeardUs;
-                lastHeardUs = t;
-                if (!on) {
-                    // No panel on the cable: the bytes fall on the floor.
-                    outgoing.clear();
-                    frame.clear();
-                    frameTimes.clear();
-                    writing = false;
-                    continue;
-                }
-                if (joining) {
-                    // A panel plugged in while a frame is on its way hears only
-                    // its tail; it waits for a pause before it takes a frame.
-                    if (quietUs < kFrameGapUs)
-                        continue;
-                    joining = false;
-                }
-                for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
-                    receive(t, buffer[i]);
-                    if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
-                        hangUp(t);
-                }
-            } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+            if (got.count > 0) {
+                hear(heard, got.count);
+            } else if (got.absent) {
                 // The other end is closed (a device unplugged): wait for it to return.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            if (lineFd >= 0)
+            if (lineOpen)
                 sendDue();
         }
     }
 
     Status openLine() {
-        if (!options.device.empty()) {
-            lineFd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (lineFd < 0)
-                return SystemError(options.device, errno);
-            if (auto configured = ConfigureDevice(lineFd); !configured)
-                return configured;
-            path = options.device;
-            return {};
+        if (options.inProcess) {
+            inProcessLine = std::make_shared<MemoryLinePair>();
+            line = MakeInProcessTransport(inProcessLine);
+        } else {
+#ifdef _WIN32
+            return Error{ENOTSUP, "the virtual panel has no pseudo-terminals here: use an "
+                                  "in-process line"};
+#else
+            line = MakePseudoTerminalTransport(options.device);
+#endif
         }
-        lineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (lineFd < 0)
-            return SystemError("cannot open a pseudo-terminal", errno);
-        if (grantpt(lineFd) != 0 || unlockpt(lineFd) != 0)
-            return SystemError("cannot unlock the pseudo-terminal", errno);
-        const char* slave = ptsname(lineFd);
-        if (!slave)
-            return SystemError("cannot name the pseudo-terminal", errno);
-        path = slave;
-        // While nobody has the slave open the master sees a hang-up, so every
-        // close of the tool's port would look like a lost line. Holding the slave
-        // ourselves keeps the panel listening across them; this descriptor is
-        // never read and never changes the line settings.
-        slaveHoldFd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (slaveHoldFd < 0)
-            return SystemError(path, errno);
+        if (auto opened = line->open(); !opened)
+            return opened;
+        path = line->path();
+        lineOpen = true;
         return {};
     }
 
     void closeAll() {
-        for (int* fd : {&lineFd, &slaveHoldFd, &stopPipe[0], &stopPipe[1]}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        if (line)
+            line->close();
+        line.reset();
+        lineOpen = false;
         if (log && ownLog)
             std::fclose(log);
         log = nullptr;
@@ -427,7 +393,7 @@ VirtualPanel::~VirtualPanel() {
 
 Status VirtualPanel::start() {
     Impl& m = *m_impl;
-    if (m.thread.joinable() || m.lineFd >= 0)
+    if (m.thread.joinable() || m.line)
         return Error{EBUSY, "the panel is already running"};
     if (auto loaded = m.loadMemory(); !loaded)
         return loaded;
@@ -438,11 +404,6 @@ Status VirtualPanel::start() {
         if (!m.log)
             return SystemError(m.options.logFile, errno);
         m.ownLog = true;
-    }
-    if (::pipe2(m.stopPipe, O_CLOEXEC) != 0) {
-        const int err = errno;
-        m.closeAll();
-        return SystemError("pipe", err);
     }
     if (auto opened = m.openLine(); !opened) {
         m.closeAll();
@@ -457,8 +418,7 @@ Status VirtualPanel::start() {
 void VirtualPanel::stop() {
     Impl& m = *m_impl;
     if (m.thread.joinable()) {
-        const char stopByte = 0;
-        (void)!::write(m.stopPipe[1], &stopByte, 1);
+        m.line->interrupt();
         m.thread.join();
         // What was left unfinished is only known now.
         const std::int64_t t = m.now();
@@ -475,6 +435,13 @@ void VirtualPanel::stop() {
 
 const std::string& VirtualPanel::devicePath() const {
     return m_impl->path;
+}
+
+std::shared_ptr<MemoryLineEnd> VirtualPanel::toolLine() const {
+    const std::shared_ptr<MemoryLinePair>& pair = m_impl->inProcessLine;
+    if (!pair)
+        return nullptr;
+    return std::shared_ptr<MemoryLineEnd>(pair, &pair->first());
 }
 
 void VirtualPanel::setConnected(bool connected) {
