@@ -15,6 +15,22 @@ constexpr std::chrono::nanoseconds kByteTime{MemoryLinePair::kByteTimeNs};
 // The same words the real port uses for a hang-up.
 const Error kLost{EIO, "the device is gone (hang-up or unplugged)"};
 
+// A writer must not wake late for the byte after the one on the wire, or a gap
+// opens in the middle of a frame, which the panel takes for a cut frame. Linux
+// sleeps to the microsecond and wakes a sleeper first. Windows' timed waits
+// oversleep by a timer tick (15.6 ms), and under Wine each is a round trip to
+// a wine server that a busy machine answers late: there a writer spins
+// through the last stretch of its wait (at most a few byte times), and
+// yielding would be no better, as it hands the processor to every other
+// thread that wants it. Writers never signal, so readers look again at least
+// every kReadPoll.
+#ifdef _WIN32
+constexpr auto kSpinSpan = std::chrono::milliseconds(3);
+#else
+constexpr auto kSpinSpan = std::chrono::milliseconds(0);
+#endif
+constexpr auto kReadPoll = std::chrono::milliseconds(5);
+
 std::int64_t Micros(steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
 }
@@ -69,13 +85,20 @@ Status MemoryLineEnd::writeByte(std::uint8_t byte) {
         const auto now = steady_clock::now();
         if (out.lineFree <= now) {
             m_pair.transmit(m_side, now, byte);
-            m_pair.m_changed.notify_all();
             return {};
         }
         if (now >= deadline)
             return Error{ETIMEDOUT,
                          "the line took no byte within " + std::to_string(kWriteTimeoutMs) + " ms"};
-        m_pair.m_changed.wait_until(lock, std::min(out.lineFree, deadline));
+        const auto until = std::min(out.lineFree, deadline);
+        if (until - now > kSpinSpan) {
+            m_pair.m_changed.wait_until(lock, until - kSpinSpan);
+        } else {
+            lock.unlock();
+            while (steady_clock::now() < until) {
+            }
+            lock.lock();
+        }
     }
 }
 
@@ -94,7 +117,7 @@ Result<std::size_t> MemoryLineEnd::read(std::uint8_t* buf, std::size_t n) {
             [into](std::size_t i, const MemoryLinePair::Arrival& a) { into[i] = a.value; });
         if (got == n || now >= deadline)
             return got;
-        auto wake = deadline;
+        auto wake = std::min(deadline, now + kReadPoll);
         if (!in.empty())
             wake = std::min(wake, in.front().at);
         m_pair.m_changed.wait_until(lock, wake);
@@ -108,7 +131,6 @@ Status MemoryLineEnd::send(const std::uint8_t* bytes, std::size_t n) {
     const auto now = steady_clock::now();
     for (std::size_t i = 0; i < n; ++i)
         m_pair.transmit(m_side, now, bytes[i]);
-    m_pair.m_changed.notify_all();
     return {};
 }
 
@@ -127,12 +149,12 @@ Result<std::size_t> MemoryLineEnd::receive(LineByte* out, std::size_t n, std::in
             return got;
         if (untilUs >= 0 && Micros(now) >= untilUs)
             return std::size_t{0};
-        if (!in.empty() && (untilUs < 0 || Micros(in.front().at) < untilUs))
-            m_pair.m_changed.wait_until(lock, in.front().at);
-        else if (untilUs >= 0)
-            m_pair.m_changed.wait_until(lock, FromMicros(untilUs));
-        else
-            m_pair.m_changed.wait(lock);
+        auto wake = now + kReadPoll;
+        if (!in.empty())
+            wake = std::min(wake, in.front().at);
+        if (untilUs >= 0)
+            wake = std::min(wake, FromMicros(untilUs));
+        m_pair.m_changed.wait_until(lock, wake);
     }
 }
 

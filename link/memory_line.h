@@ -106,7 +106,7 @@ private:
     MemoryLineEnd m_first{*this, 0};
     MemoryLineEnd m_second{*this, 1};
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed; // a byte sent, the line hung up
+    std::condition_variable m_changed; // the line hung up
     Direction m_directions[2];
     bool m_hungUp = false;
 };
