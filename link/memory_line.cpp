@@ -4,6 +4,16 @@
 #include <atomic>
 #include <cerrno>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace keyloom {
 
 namespace {
@@ -15,21 +25,11 @@ constexpr std::chrono::nanoseconds kByteTime{MemoryLinePair::kByteTimeNs};
 // The same words the real port uses for a hang-up.
 const Error kLost{EIO, "the device is gone (hang-up or unplugged)"};
 
-// A writer must not wake late for the byte after the one on the wire, or a gap
-// opens in the middle of a frame, which the panel takes for a cut frame. Linux
-// sleeps to the microsecond and wakes a sleeper first. Windows' timed waits
-// oversleep by a timer tick (15.6 ms), and under Wine each is a round trip to
-// a wine server that a busy machine answers late: there a writer spins
-// through the last stretch of its wait (at most a few byte times), and
-// yielding would be no better, as it hands the processor to every other
-// thread that wants it. Writers never signal, so readers look again at least
-// every kReadPoll.
+// Writers never signal (see waitUntil), so readers look again at least this often.
+constexpr auto kReadPoll = std::chrono::milliseconds(5);
 #ifdef _WIN32
 constexpr auto kSpinSpan = std::chrono::milliseconds(3);
-#else
-constexpr auto kSpinSpan = std::chrono::milliseconds(0);
 #endif
-constexpr auto kReadPoll = std::chrono::milliseconds(5);
 
 std::int64_t Micros(steady_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
@@ -47,6 +47,35 @@ std::string NextName() {
 } // namespace
 
 MemoryLinePair::MemoryLinePair() : m_name(NextName()) {}
+
+// A writer must not wake late for the byte after the one on the wire, or a gap
+// opens in the middle of a frame, which the panel takes for a cut frame. Linux
+// sleeps to the microsecond and wakes a sleeper first. On Windows a timed wait
+// oversleeps by a timer tick (15.6 ms), and under Wine a condition variable's
+// wait is a round trip to the wine server, which a busy machine answers late
+// (seen: 130 ms for 10); Sleep() is not. So Windows sleeps in short naps and a
+// writer spins through the last few milliseconds (yielding would hand the
+// processor to every other thread that wants it). A nap is seen to end within
+// kReadPoll, so hangUp() needs no signal there.
+void MemoryLinePair::waitUntil(std::unique_lock<std::mutex>& lock, TimePoint until, bool precise) {
+#ifdef _WIN32
+    lock.unlock();
+    auto left = until - steady_clock::now();
+    if (precise && left <= kSpinSpan) {
+        while (steady_clock::now() < until) {
+        }
+    } else {
+        if (precise)
+            left -= kSpinSpan;
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        Sleep(static_cast<DWORD>(std::clamp<long long>(ms, 1, kReadPoll.count())));
+    }
+    lock.lock();
+#else
+    (void)precise;
+    m_changed.wait_until(lock, until);
+#endif
+}
 
 void MemoryLinePair::transmit(int side, TimePoint start, std::uint8_t value) {
     Direction& out = m_directions[side];
@@ -90,15 +119,7 @@ Status MemoryLineEnd::writeByte(std::uint8_t byte) {
         if (now >= deadline)
             return Error{ETIMEDOUT,
                          "the line took no byte within " + std::to_string(kWriteTimeoutMs) + " ms"};
-        const auto until = std::min(out.lineFree, deadline);
-        if (until - now > kSpinSpan) {
-            m_pair.m_changed.wait_until(lock, until - kSpinSpan);
-        } else {
-            lock.unlock();
-            while (steady_clock::now() < until) {
-            }
-            lock.lock();
-        }
+        m_pair.waitUntil(lock, std::min(out.lineFree, deadline), true);
     }
 }
 
@@ -120,7 +141,7 @@ Result<std::size_t> MemoryLineEnd::read(std::uint8_t* buf, std::size_t n) {
         auto wake = std::min(deadline, now + kReadPoll);
         if (!in.empty())
             wake = std::min(wake, in.front().at);
-        m_pair.m_changed.wait_until(lock, wake);
+        m_pair.waitUntil(lock, wake, false);
     }
 }
 
@@ -154,7 +175,7 @@ Result<std::size_t> MemoryLineEnd::receive(LineByte* out, std::size_t n, std::in
             wake = std::min(wake, in.front().at);
         if (untilUs >= 0)
             wake = std::min(wake, FromMicros(untilUs));
-        m_pair.m_changed.wait_until(lock, wake);
+        m_pair.waitUntil(lock, wake, false);
     }
 }
 

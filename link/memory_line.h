@@ -98,6 +98,9 @@ private:
 
     // Puts one byte on the wire of `side` from `start` on. Under m_mutex.
     void transmit(int side, TimePoint start, std::uint8_t value);
+    // Waits under `lock` until `until`, a hang-up, or (Windows) a short nap;
+    // `precise`: a writer's wait, which must not end late.
+    void waitUntil(std::unique_lock<std::mutex>& lock, TimePoint until, bool precise);
     // Moves the bytes that have arrived at `side` by `now` into `take`. Under m_mutex.
     template <class Take>
     std::size_t takeArrived(int side, TimePoint now, std::size_t n, Take take);
@@ -106,7 +109,7 @@ private:
     MemoryLineEnd m_first{*this, 0};
     MemoryLineEnd m_second{*this, 1};
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed; // the line hung up
+    std::condition_variable m_changed; // the line hung up (Linux: see waitUntil)
     Direction m_directions[2];
     bool m_hungUp = false;
 };
