@@ -145,6 +145,42 @@ install(FILES ${CMAKE_BINARY_DIR}/SOURCES.txt DESTINATION .)
 # The installer shows Keyloom's licence before it installs.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
+# --- the installer: 64-bit, one entry across versions, settings kept --------------
+# Keyloom is 64-bit only, and a 32-bit installer does not even start where only
+# 64-bit programs run. CPack's NSIS template names no target, so a copy of it
+# with `Target amd64-unicode` at its head (Debian's nsis has those stubs) goes
+# into the build, found through CPACK_MODULE_PATH.
+#
+# The uninstall entry is "Keyloom" for every version, so an installer finds an
+# older Keyloom and uninstalls it first (CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL):
+# an upgrade in place, one entry. The template keeps its own state under
+# Software\<vendor>\<that same name>, which is then Keyloom's settings key, and
+# its uninstaller deletes that key whole, port choice and all; so the template's
+# state moves to a key of its own beside it.
+set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Keyloom)
+set(KEYLOOM_NSIS_STATE_KEY "Keyloom Setup")
+file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in keyloom_nsis)
+function(keyloom_nsis_edit from to)
+  string(FIND "${keyloom_nsis}" "${from}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "CPack's NSIS template has changed: '${from}' not found")
+  endif()
+  string(REPLACE "${from}" "${to}" edited "${keyloom_nsis}")
+  set(keyloom_nsis "${edited}" PARENT_SCOPE)
+endfunction()
+keyloom_nsis_edit("; You must define these values"
+                  "Target amd64-unicode\n\n; You must define these values")
+keyloom_nsis_edit("Software\\@CPACK_PACKAGE_VENDOR@\\@CPACK_PACKAGE_INSTALL_REGISTRY_KEY@"
+                  "Software\\@CPACK_PACKAGE_VENDOR@\\${KEYLOOM_NSIS_STATE_KEY}")
+file(WRITE ${CMAKE_BINARY_DIR}/nsis/NSIS.template.in "${keyloom_nsis}")
+list(PREPEND CPACK_MODULE_PATH ${CMAKE_BINARY_DIR}/nsis)
+
+# A second Start-menu entry starts the demo. (Backslashes doubled: the value is
+# read once more from CPackConfig.cmake; NSIS takes single quotes.)
+set(CPACK_NSIS_CREATE_ICONS_EXTRA
+    "  CreateShortCut '$SMPROGRAMS\\\\$STARTMENU_FOLDER\\\\Keyloom (示範).lnk' '$INSTDIR\\\\keyloom.exe' '--demo'")
+set(CPACK_NSIS_DELETE_ICONS_EXTRA "  Delete '$SMPROGRAMS\\\\$MUI_TEMP\\\\Keyloom (示範).lnk'")
+
 # --- packages: cpack makes the zip and the installer ----------------------------
 set(CPACK_PACKAGE_NAME Keyloom)
 set(CPACK_PACKAGE_VENDOR "Tevrano")

@@ -13,8 +13,9 @@ export WINEPREFIX
 shift
 export WINEDEBUG=-all
 # Neither Mono nor Gecko: nothing here needs them, and the first start would
-# otherwise offer to download them.
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+# otherwise offer to download them. No menu builder either: the installer's
+# Start menu entries would become desktop entries in this machine's home.
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 
 # Debian's wine64 package alone installs its loader and server outside PATH.
 find_tool() {

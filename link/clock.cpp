@@ -3,6 +3,16 @@
 #include <chrono>
 #include <thread>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace keyloom {
 
 std::int64_t SteadyClock::nowUs() {
@@ -11,8 +21,17 @@ std::int64_t SteadyClock::nowUs() {
 }
 
 void SteadyClock::sleepUs(std::int64_t us) {
-    if (us > 0)
-        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    if (us <= 0)
+        return;
+#ifdef _WIN32
+    // In a MinGW thread std::this_thread::sleep_for waits on an event, which
+    // under Wine is a round trip to the wine server that a busy machine answers
+    // late (seen: 130 ms for 10, enough to cut a read command's paced frame);
+    // Sleep() is not. Rounded up: a pause may come out longer, never shorter.
+    Sleep(static_cast<DWORD>((us + 999) / 1000));
+#else
+    std::this_thread::sleep_for(std::chrono::microseconds(us));
+#endif
 }
 
 } // namespace keyloom

@@ -13,11 +13,18 @@
 #include <random>
 #include <thread>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
+#endif
+
+#include "sim/panel_transport.h"
 
 namespace keyloom::sim {
 
@@ -42,9 +49,6 @@ constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
 // below the 500 ms between data frames, so a frame cut short is still told
 // from the next one.
 constexpr std::int64_t kFrameGapUs = 450'000;
-// How often the panel looks at an idle line. Each look that finds it empty is
-// an instant before which the next byte had not arrived; see Arrival.
-constexpr int kLookEveryMs = 5;
 
 std::int64_t SteadyUs() {
     using namespace std::chrono;
@@ -55,49 +59,76 @@ Error SystemError(const std::string& what, int err) {
     return Error{err, what + ": " + std::strerror(err)};
 }
 
+// Replaces `path` whole with `image`, never leaving half an image: a temporary
+// of its own beside it, written and synced, then put in its place.
+bool SaveWhole(const std::string& path, const SpdImage& image) {
+#ifdef _WIN32
+    const std::string temp = path + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
+        out.close();
+        if (!out) {
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    // std::rename does not replace an existing file on Windows.
+    if (!MoveFileExA(temp.c_str(), path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+#else
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    bool saved = fd >= 0;
+    for (std::size_t done = 0; saved && done < image.size();) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        saved = n > 0;
+        done += saved ? static_cast<std::size_t>(n) : 0;
+    }
+    saved = saved && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        saved = ::close(fd) == 0 && saved;
+    saved = saved && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!saved && fd >= 0)
+        ::unlink(temp.c_str());
+    return saved;
+#endif
+}
+
 std::string Ms(std::int64_t us) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(us) / 1000.0);
     return text;
 }
 
-// The panel's own end of a real cable speaks 9600 8N1 raw, like the panel's UART.
-Status ConfigureDevice(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return SystemError("not a serial line", errno);
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    cfsetispeed(&tio, B9600);
-    cfsetospeed(&tio, B9600);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        return SystemError("cannot set 9600 8N1", errno);
-    return {};
-}
-
 } // namespace
 
-// When a byte arrived, as far as the panel can know it. Its thread stamps what
-// it reads when it gets to run, which on a busy machine can be long after the
-// byte came; so every byte carries two instants: the last time the panel saw
-// the line empty before it (the byte came later) and the time it was read
-// (the byte had come). A gap between two bytes lies between the bounds these
-// give, and the panel reports a fault only when the bounds prove it: a late
-// wake-up widens the bounds, it never makes a pause look short.
+// When a byte arrived, as far as the panel can know it, relative to start():
+// after `afterUs` (the line was seen empty then) and by `byUs`. On a
+// pseudo-terminal the panel's thread stamps what it reads when it gets to run,
+// which on a busy machine can be long after the byte came; a gap between two
+// bytes lies between the bounds these give, and the panel reports a fault only
+// when the bounds prove it: a late wake-up widens the bounds, it never makes a
+// pause look short. On an in-process line both are the exact arrival.
 struct Arrival {
-    std::int64_t afterUs; // the line was seen empty then
-    std::int64_t byUs;    // the byte had been read by then
+    std::int64_t afterUs;
+    std::int64_t byUs;
 };
 
 struct VirtualPanel::Impl {
     explicit Impl(PanelOptions o) : options(std::move(o)), random(options.seed) {}
 
     PanelOptions options;
+    std::unique_ptr<PanelTransport> line;
+    std::shared_ptr<MemoryLinePair> inProcessLine; // when the panel is on one
     std::string path;
-    int lineFd = -1;
-    int slaveHoldFd = -1; // keeps the pty's slave open, see start()
-    int stopPipe[2] = {-1, -1};
+    bool lineOpen = false; // until the hang-up fault or stop
     std::thread thread;
     std::FILE* log = nullptr;
     bool ownLog = false;
@@ -122,7 +153,6 @@ struct VirtualPanel::Impl {
     std::vector<Arrival> frameTimes;
     Arrival lastByte{-1, -1};
     std::int64_t lastHeardUs = -1000000; // any byte on the line, the panel on it or not
-    std::int64_t quietAtUs = 0;          // the last instant the line was seen empty
     bool wasConnected = true;
     bool joining = false; // just put on the line: a frame may be half through
     bool writing = false; // between a write command and block 31
@@ -310,36 +340,14 @@ struct VirtualPanel::Impl {
             std::lock_guard lock(mutex);
             copy = memory;
         }
-        // Replace the file whole, never leave half an image: a temporary of
-        // its own beside it, written and synced, then renamed over it.
-        std::string temp = options.memoryFile + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
-        bool saved = fd >= 0;
-        for (std::size_t done = 0; saved && done < copy.size();) {
-            const ssize_t n = ::write(fd, copy.data() + done, copy.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            saved = n > 0;
-            done += saved ? static_cast<std::size_t>(n) : 0;
-        }
-        saved = saved && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            saved = ::close(fd) == 0 && saved;
-        saved = saved && std::rename(temp.c_str(), options.memoryFile.c_str()) == 0;
-        if (!saved) {
-            if (fd >= 0)
-                ::unlink(temp.c_str());
+        if (!SaveWhole(options.memoryFile, copy))
             std::fprintf(stderr, "keyloom-panel: cannot save %s\n", options.memoryFile.c_str());
-        }
     }
 
     void hangUp(std::int64_t t) {
         logLine(t, "hang-up after " + std::to_string(receivedTotal) + " bytes");
-        ::close(lineFd);
-        lineFd = -1;
-        if (slaveHoldFd >= 0)
-            ::close(slaveHoldFd);
-        slaveHoldFd = -1;
+        line->hangUp();
+        lineOpen = false;
         outgoing.clear();
         hungUp = true;
     }
@@ -360,132 +368,90 @@ struct VirtualPanel::Impl {
         }
         if (n == 0)
             return;
-        const ssize_t w = ::write(lineFd, buffer, n);
-        if (w > 0)
-            outgoing.erase(outgoing.begin(), outgoing.begin() + w);
+        const std::size_t taken = line->send(buffer, n);
+        outgoing.erase(outgoing.begin(), outgoing.begin() + static_cast<std::ptrdiff_t>(taken));
     }
 
-    // Reads what the line holds, until it is empty; every byte goes to
-    // `take` with its Arrival.
-    template <class Take> void readAll(Take take) {
-        std::uint8_t buffer[1024];
-        while (lineFd >= 0) {
-            const std::int64_t before = now();
-            const ssize_t got = ::read(lineFd, buffer, sizeof buffer);
-            if (got < 0 && errno == EAGAIN) {
-                // Empty at some moment after `before`: what comes next came later.
-                quietAtUs = std::max(quietAtUs, before);
-                return;
-            }
-            if (got <= 0)
-                return;
-            take(Arrival{quietAtUs, now()}, buffer, got);
-        }
-    }
-
-    void run() {
-        while (lineFd >= 0) {
-            // The line is looked at every kLookEveryMs even when idle, so that a
-            // byte is known to have come after a recent instant.
-            const bool due = !outgoing.empty() && outgoing.front().dueUs <= now();
-            int timeoutMs = kLookEveryMs;
-            if (!outgoing.empty() && !due) {
-                const std::int64_t wait = outgoing.front().dueUs - now();
-                timeoutMs = std::min(
-                    timeoutMs, static_cast<int>((std::max<std::int64_t>(wait, 0) + 999) / 1000));
-            }
-            pollfd fds[2] = {{lineFd, static_cast<short>(POLLIN | (due ? POLLOUT : 0)), 0},
-                             {stopPipe[0], POLLIN, 0}};
-            // A line that only owes bytes the driver will not take yet is polled
-            // for room; one that owes bytes later wakes up when they are due.
-            const std::int64_t entered = now();
-            const int r = ::poll(fds, 2, timeoutMs);
-            if (r < 0 && errno != EINTR)
-                break;
-            if (r == 0)
-                // Nothing came before the poll's last look, at least this late.
-                quietAtUs = std::max(quietAtUs, entered + std::int64_t{timeoutMs} * 1000);
-            if (fds[1].revents != 0)
-                break;
-            if (fds[0].revents & POLLIN) {
-                readAll([this](Arrival arrival, const std::uint8_t* buffer, ssize_t got) {
-                    take(arrival, buffer, got);
-                });
-            } else if (fds[0].revents & (POLLHUP | POLLERR)) {
-                // The other end is closed (a device unplugged): wait for it to return.
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            if (lineFd >= 0)
-                sendDue();
-        }
-    }
-
-    // Bytes the line brought, all read at once.
-    void take(Arrival arrival, const std::uint8_t* buffer, ssize_t got) {
-        const std::int64_t t = arrival.byUs;
+    // What the tool sent, each byte with the bounds of its arrival.
+    void hear(const HeardByte* bytes, std::size_t count) {
         const bool on = connected;
         joining = joining || (on && !wasConnected);
         wasConnected = on;
-        // How long the line surely was quiet before these bytes.
-        const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
-        lastHeardUs = t;
-        if (!on) {
-            // No panel on the cable: the bytes fall on the floor.
-            outgoing.clear();
-            frame.clear();
-            frameTimes.clear();
-            writing = false;
-            return;
-        }
-        if (joining) {
-            // A panel plugged in while a frame is on its way hears only its
-            // tail; it waits for a pause before it takes a frame.
-            if (quietUs < kFrameGapUs)
-                return;
-            joining = false;
-        }
-        for (ssize_t i = 0; i < got && lineFd >= 0; ++i) {
-            receive(arrival, buffer[i]);
+        for (std::size_t i = 0; i < count && lineOpen; ++i) {
+            const Arrival arrival{bytes[i].afterUs - startUs, bytes[i].byUs - startUs};
+            const std::int64_t t = arrival.byUs;
+            // How long the line surely was quiet before this byte.
+            const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
+            lastHeardUs = t;
+            if (!on) {
+                // No panel on the cable: the bytes fall on the floor.
+                outgoing.clear();
+                frame.clear();
+                frameTimes.clear();
+                writing = false;
+                continue;
+            }
+            if (joining) {
+                // A panel plugged in while a frame is on its way hears only
+                // its tail; it waits for a pause before it takes a frame.
+                if (quietUs < kFrameGapUs)
+                    continue;
+                joining = false;
+            }
+            receive(arrival, bytes[i].value);
             if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
                 hangUp(t);
         }
     }
 
-    Status openLine() {
-        if (!options.device.empty()) {
-            lineFd = ::open(options.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-            if (lineFd < 0)
-                return SystemError(options.device, errno);
-            if (auto configured = ConfigureDevice(lineFd); !configured)
-                return configured;
-            path = options.device;
-            return {};
+    void run() {
+        HeardByte heard[1024];
+        while (lineOpen) {
+            std::int64_t timeoutUs = -1;
+            if (!outgoing.empty())
+                timeoutUs = std::max<std::int64_t>(0, outgoing.front().dueUs - now());
+            const bool due = !outgoing.empty() && outgoing.front().dueUs <= now();
+            // A line that only owes bytes the driver will not take yet is polled
+            // for room; one that owes bytes later wakes up when they are due.
+            const PanelTransport::Heard got =
+                line->listen(heard, std::size(heard), due ? 10'000 : timeoutUs, due);
+            if (got.closed)
+                break;
+            if (got.count > 0) {
+                hear(heard, got.count);
+            } else if (got.absent) {
+                // The other end is closed (a device unplugged): wait for it to return.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (lineOpen)
+                sendDue();
         }
-        lineFd = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (lineFd < 0)
-            return SystemError("cannot open a pseudo-terminal", errno);
-        if (grantpt(lineFd) != 0 || unlockpt(lineFd) != 0)
-            return SystemError("cannot unlock the pseudo-terminal", errno);
-        const char* slave = ptsname(lineFd);
-        if (!slave)
-            return SystemError("cannot name the pseudo-terminal", errno);
-        path = slave;
-        // While nobody has the slave open the master sees a hang-up, so every
-        // close of the tool's port would look like a lost line. Holding the slave
-        // ourselves keeps the panel listening across them; this descriptor is
-        // never read and never changes the line settings.
-        slaveHoldFd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (slaveHoldFd < 0)
-            return SystemError(path, errno);
+    }
+
+    Status openLine() {
+        if (options.inProcess) {
+            inProcessLine = std::make_shared<MemoryLinePair>();
+            line = MakeInProcessTransport(inProcessLine);
+        } else {
+#ifdef _WIN32
+            return Error{ENOTSUP, "the virtual panel has no pseudo-terminals here: use an "
+                                  "in-process line"};
+#else
+            line = MakePseudoTerminalTransport(options.device);
+#endif
+        }
+        if (auto opened = line->open(); !opened)
+            return opened;
+        path = line->path();
+        lineOpen = true;
         return {};
     }
 
     void closeAll() {
-        for (int* fd : {&lineFd, &slaveHoldFd, &stopPipe[0], &stopPipe[1]}) {
-            if (*fd >= 0)
-                ::close(*fd);
-            *fd = -1;
-        }
+        if (line)
+            line->close();
+        line.reset();
+        lineOpen = false;
         if (log && ownLog)
             std::fclose(log);
         log = nullptr;
@@ -501,7 +467,7 @@ VirtualPanel::~VirtualPanel() {
 
 Status VirtualPanel::start() {
     Impl& m = *m_impl;
-    if (m.thread.joinable() || m.lineFd >= 0)
+    if (m.thread.joinable() || m.line)
         return Error{EBUSY, "the panel is already running"};
     if (auto loaded = m.loadMemory(); !loaded)
         return loaded;
@@ -512,11 +478,6 @@ Status VirtualPanel::start() {
         if (!m.log)
             return SystemError(m.options.logFile, errno);
         m.ownLog = true;
-    }
-    if (::pipe2(m.stopPipe, O_CLOEXEC) != 0) {
-        const int err = errno;
-        m.closeAll();
-        return SystemError("pipe", err);
     }
     if (auto opened = m.openLine(); !opened) {
         m.closeAll();
@@ -531,8 +492,7 @@ Status VirtualPanel::start() {
 void VirtualPanel::stop() {
     Impl& m = *m_impl;
     if (m.thread.joinable()) {
-        const char stopByte = 0;
-        (void)!::write(m.stopPipe[1], &stopByte, 1);
+        m.line->interrupt();
         m.thread.join();
         // What was left unfinished is only known now.
         const std::int64_t t = m.now();
@@ -549,6 +509,13 @@ void VirtualPanel::stop() {
 
 const std::string& VirtualPanel::devicePath() const {
     return m_impl->path;
+}
+
+std::shared_ptr<MemoryLineEnd> VirtualPanel::toolLine() const {
+    const std::shared_ptr<MemoryLinePair>& pair = m_impl->inProcessLine;
+    if (!pair)
+        return nullptr;
+    return std::shared_ptr<MemoryLineEnd>(pair, &pair->first());
 }
 
 void VirtualPanel::setConnected(bool connected) {

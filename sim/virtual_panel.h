@@ -7,13 +7,24 @@
 
 #include "core/result.h"
 #include "core/spd_image.h"
+#include "link/memory_line.h"
 
 namespace keyloom::sim {
+
+#ifdef _WIN32
+inline constexpr bool kHasPseudoTerminals = false;
+#else
+inline constexpr bool kHasPseudoTerminals = true;
+#endif
 
 // How the virtual panel behaves. The defaults make a well-behaved panel; the
 // rest are the faults a real one (or its cable) can show.
 struct PanelOptions {
-    std::string device;     // empty: a new pseudo-terminal
+    // The tool reaches the panel through one end of an in-process line
+    // (toolLine()) instead of a pseudo-terminal or `device`. Always so where
+    // there are no pseudo-terminals (Windows).
+    bool inProcess = !kHasPseudoTerminals;
+    std::string device;     // empty: a new pseudo-terminal (when not inProcess)
     std::string memoryFile; // raw image loaded at start (shorter files fill the start) and
                             // saved after every complete write; empty: none
     std::string logFile;    // every received byte with its time; "-" is stderr; empty: none
@@ -42,8 +53,10 @@ struct ReceivedByte {
 // order and pacing it relies on. It runs on a thread of its own, so tests can
 // use it in-process; keyloom-panel wraps it for use by hand.
 //
-// On a pseudo-terminal it never touches the line settings: both ends share one
-// termios, and changing it would hide what the tool set.
+// The line is a pseudo-terminal (or a device) on POSIX, or an in-process line
+// on every platform: the tool then talks to toolLine() as to a serial port. On
+// a pseudo-terminal the panel never touches the line settings: both ends share
+// one termios, and changing it would hide what the tool set.
 class VirtualPanel {
 public:
     explicit VirtualPanel(PanelOptions options = {});
@@ -56,8 +69,14 @@ public:
     // Stops answering and closes the line. Safe to call more than once.
     void stop();
 
-    // What the tool opens: the pseudo-terminal's slave, or the given device.
+    // What the tool opens: the pseudo-terminal's slave, or the given device; on
+    // an in-process line its name ("in-process line N").
     const std::string& devicePath() const;
+
+    // The tool's end of the in-process line, once started on one; null on a
+    // pseudo-terminal. It keeps the line alive: after stop() its calls fail as
+    // a lost device, as a pseudo-terminal's do once the panel is gone.
+    std::shared_ptr<MemoryLineEnd> toolLine() const;
 
     // Takes the panel off the line (false) or puts it back: while off it hears
     // nothing and says nothing, as a panel unplugged from the cable. Together

@@ -11,11 +11,20 @@ namespace keyloom {
 
 namespace {
 
-std::unique_ptr<QSettings> Open() {
+#ifdef Q_OS_WIN
+constexpr bool kHasMachineStore = true;
+#else
+constexpr bool kHasMachineStore = false;
+#endif
+
+std::unique_ptr<QSettings> Open(bool machine) {
 #ifdef Q_OS_WIN
     return std::make_unique<QSettings>(
-        QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tevrano\\Keyloom"), QSettings::NativeFormat);
+        machine ? QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Tevrano\\Keyloom")
+                : QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Tevrano\\Keyloom"),
+        QSettings::NativeFormat);
 #else
+    (void)machine;
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Tevrano"), QStringLiteral("Keyloom"));
 #endif
@@ -23,11 +32,33 @@ std::unique_ptr<QSettings> Open() {
 
 } // namespace
 
+QVariant SettingsStore::value(const QString& key) const {
+    const auto user = Open(false);
+    if (user->status() == QSettings::NoError && user->contains(key))
+        return user->value(key);
+    if (!kHasMachineStore)
+        return {};
+    const auto machine = Open(true);
+    if (machine->status() != QSettings::NoError)
+        return {};
+    return machine->value(key);
+}
+
+bool SettingsStore::write(Scope scope, const QString& key, const QVariant& value) const {
+    const bool machine = scope == Scope::Machine;
+    if (machine ? m_refused.machine : m_refused.user)
+        return false;
+    const auto settings = Open(machine);
+    if (value.isValid())
+        settings->setValue(key, value);
+    else
+        settings->remove(key);
+    settings->sync();
+    return settings->status() == QSettings::NoError && settings->isWritable();
+}
+
 std::optional<int> SettingsStore::comPortIndex() const {
-    const auto settings = Open();
-    if (settings->status() != QSettings::NoError)
-        return std::nullopt;
-    const QVariant value = settings->value(QLatin1String(kComPortIndexKey));
+    const QVariant value = this->value(QLatin1String(kComPortIndexKey));
 #ifdef Q_OS_WIN
     // The registry keeps types: only a DWORD counts, text that reads as a number does not.
     const int type = value.metaType().id();
@@ -47,32 +78,35 @@ std::optional<int> SettingsStore::comPortIndex() const {
 }
 
 Status SettingsStore::setComPortIndex(int index) const {
-    const auto settings = Open();
-    settings->setValue(QLatin1String(kComPortIndexKey), index);
-    settings->sync();
-    if (settings->status() != QSettings::NoError || !settings->isWritable()) {
-        return Error{0, QStringLiteral("The port choice could not be stored in %1.")
-                            .arg(settings->fileName())
-                            .toStdString()};
+    const QString key = QLatin1String(kComPortIndexKey);
+    if (kHasMachineStore && write(Scope::Machine, key, index)) {
+        // The user's own entry is read first and would hide the new choice.
+        if (!Open(false)->contains(key) || write(Scope::User, key, QVariant()))
+            return {};
+    } else if (write(Scope::User, key, index)) {
+        return {};
     }
-    return {};
+    return Error{
+        0,
+        QStringLiteral("The port choice could not be stored in %1.").arg(location()).toStdString()};
 }
 
 QString SettingsStore::portDevice(int portNumber) const {
-    const auto settings = Open();
-    return settings->value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
+    return value(QStringLiteral("Ports/COM%1").arg(portNumber)).toString().trimmed();
 }
 
 QString SettingsStore::lastFolder() const {
-    return Open()->value(QLatin1String(kLastFolderKey)).toString();
+    return value(QLatin1String(kLastFolderKey)).toString();
 }
 
 void SettingsStore::setLastFolder(const QString& folder) const {
-    Open()->setValue(QLatin1String(kLastFolderKey), folder);
+    (void)write(Scope::User, QLatin1String(kLastFolderKey), folder);
 }
 
 QString SettingsStore::location() const {
-    return Open()->fileName();
+    if (!kHasMachineStore)
+        return Open(false)->fileName();
+    return Open(true)->fileName() + QLatin1Char('\n') + Open(false)->fileName();
 }
 
 std::optional<Error> SettingsStore::readProblem() const {
@@ -96,8 +130,7 @@ std::optional<Error> SettingsStore::readProblem() const {
 }
 
 bool SettingsStore::verifyWrites() const {
-    const auto settings = Open();
-    const QVariant value = settings->value(QLatin1String(kVerifyWritesKey));
+    const QVariant value = this->value(QLatin1String(kVerifyWritesKey));
     if (!value.isValid())
         return true;
     const QString text = value.toString().trimmed().toLower();

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The Windows installer as a user runs it, under Wine in a fresh prefix:
+#   1. an older Keyloom is installed (the same programs, packaged as 0.9.0) and
+#      the user's settings are stored;
+#   2. this version is installed silently over it: into Program Files\Keyloom,
+#      one uninstall entry with name, version, publisher and icon, both Start
+#      menu entries ("Keyloom (示範)" starts keyloom.exe --demo), every file of
+#      the package in place; the installed keyloom-cli.exe tells its version and
+#      keyloom.exe shows its window;
+#   3. a silent uninstall removes programs, Start menu entries and the uninstall
+#      entry, and keeps the user's settings (upgrade and uninstall alike).
+# Prints the installer's size and the install, upgrade and uninstall times.
+#
+# Usage (needs a display; the test command runs it under xvfb-run), after cpack:
+#   tests/wine/installer.sh WINDOWS_BUILD_DIR
+set -euo pipefail
+[ $# -eq 1 ] || { echo "usage: $0 WINDOWS_BUILD_DIR" >&2; exit 2; }
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+win_build="$(cd "$1" && pwd)"
+
+installer=$(ls "$win_build"/Keyloom-*-win64.exe 2>/dev/null | head -n1)
+[ -n "$installer" ] || { echo "no installer in $win_build (cpack -G NSIS there)" >&2; exit 1; }
+version=$(basename "$installer" | sed -E 's/^Keyloom-(.*)-win64\.exe$/\1/')
+older_version=0.9.0
+
+wineserver=$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)
+work=$(mktemp -d)
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+cleanup() {
+    "$wineserver" -k >/dev/null 2>&1 || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# A stuck dialog (an installer that fails asks even when silent) must not hang the run.
+wine_run() { timeout 300 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" "$@"; }
+wait_wine() { timeout 300 "$wineserver" -w; }
+reg_query() { wine_run reg query "$@" 2>/dev/null | tr -d '\r'; }
+# Runs an installer or uninstaller and waits for every process it started.
+run_setup() {
+    local status=0
+    wine_run "$@" || status=$?
+    wait_wine || true
+    [ "$status" -eq 0 ] || echo "   ($(basename "$1") exited with $status)"
+}
+
+failures=0
+passed=0
+step() { echo "-- $*"; }
+ok() { echo "   ok: $*"; passed=$((passed + 1)); }
+fail() { echo "   FAILED: $*"; failures=$((failures + 1)); }
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then ok "$what"; else fail "$what"; fi
+}
+seconds_since() { echo "scale=1; ($(date +%s%N) - $1) / 1000000000" | bc; }
+
+program_files="$WINEPREFIX/drive_c/Program Files/Keyloom"
+start_menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Keyloom"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+settings_key='SOFTWARE\Tevrano\Keyloom'
+
+# The value of NAME in the uninstall entry "Keyloom" (empty when missing).
+entry_value() {
+    reg_query "$uninstall_key\\Keyloom" /v "$1" | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+# How many uninstall entries are called Keyloom.
+keyloom_entries() {
+    reg_query "$uninstall_key" /s | grep -cE '^ +DisplayName +REG_SZ +Keyloom$' || true
+}
+settings_kept() {
+    reg_query "HKLM\\$settings_key" /v ComPortIndex | grep -q 'REG_DWORD.*0x6' &&
+        reg_query "HKCU\\$settings_key" /v LastFolder | grep -q 'Panels'
+}
+# The strings of a .lnk file, ANSI and UTF-16.
+link_strings() { { strings -a "$1"; strings -a -e l "$1"; } 2>/dev/null; }
+
+step "the installer"
+size_kib=$(du -k "$installer" | cut -f1)
+echo "   $(basename "$installer"): $size_kib KiB"
+check "64-bit (PE32+)" bash -c "file '$installer' | grep -q 'PE32+'"
+
+step "an older version to upgrade from ($older_version)"
+start=$(date +%s%N)
+cpack --config "$win_build/CPackConfig.cmake" -G NSIS -B "$work/older" \
+    -D CPACK_PACKAGE_VERSION=$older_version \
+    -D CPACK_PACKAGE_FILE_NAME=Keyloom-$older_version-win64 >"$work/older.log" 2>&1 ||
+    { cat "$work/older.log"; exit 1; }
+echo "   packaged in $(seconds_since "$start") s"
+
+step "a fresh Wine prefix"
+start=$(date +%s%N)
+wine_run
+echo "   made in $(seconds_since "$start") s"
+
+step "silent install of $older_version, then the user's settings"
+start=$(date +%s%N)
+run_setup "$work/older/Keyloom-$older_version-win64.exe" /S
+install_fresh=$(seconds_since "$start")
+check "installed $older_version in $install_fresh s" [ "$(entry_value DisplayVersion)" = "$older_version" ]
+wine_run reg add "HKLM\\$settings_key" /v ComPortIndex /t REG_DWORD /d 6 /f >/dev/null
+wine_run reg add "HKCU\\$settings_key" /v LastFolder /t REG_SZ /d 'C:\Panels' /f >/dev/null
+wait_wine
+
+step "silent install of $version over it"
+start=$(date +%s%N)
+run_setup "$installer" /S
+install_upgrade=$(seconds_since "$start")
+check "upgraded in $install_upgrade s: one entry, version $version" \
+    [ "$(keyloom_entries)" = 1 -a "$(entry_value DisplayVersion)" = "$version" ]
+check "the entry's name, publisher and icon" \
+    [ "$(entry_value DisplayName)" = Keyloom -a "$(entry_value Publisher)" = Tevrano \
+      -a "$(entry_value DisplayIcon)" = 'C:\Program Files\Keyloom\keyloom.exe' ]
+check "the settings survived the upgrade" settings_kept
+
+# Every file of the zip (the same install tree) is in Program Files\Keyloom.
+missing=()
+zip=$(ls "$win_build"/Keyloom-*-win64.zip 2>/dev/null | head -n1)
+expected=(keyloom.exe keyloom-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll libstdc++-6.dll
+          libgcc_s_seh-1.dll libwinpthread-1.dll platforms/qwindows.dll
+          styles/qwindowsvistastyle.dll translations/qtbase_zh_TW.qm)
+if [ -n "$zip" ]; then
+    mapfile -t from_zip < <(unzip -Z1 "$zip" | grep -v '/$' | cut -d/ -f2-)
+    expected+=("${from_zip[@]}")
+fi
+for f in "${expected[@]}"; do
+    [ -f "$program_files/$f" ] || missing+=("$f")
+done
+check "programs and DLLs in Program Files\\Keyloom (${#expected[@]} files)" [ ${#missing[@]} -eq 0 ]
+[ ${#missing[@]} -eq 0 ] || printf '     missing: %s\n' "${missing[@]}"
+
+check "Start menu entry Keyloom" [ -f "$start_menu/Keyloom.lnk" ]
+demo_link="$start_menu/Keyloom (示範).lnk"
+check "Start menu entry Keyloom (示範) starts keyloom.exe --demo" \
+    bash -c "[ -f '$demo_link' ] && { strings -a '$demo_link'; strings -a -e l '$demo_link'; } |
+             grep -q -- '--demo' && strings -a '$demo_link' | grep -qi 'keyloom.exe'"
+
+step "the installed programs"
+cli_out=$(cd "$program_files" && wine_run ./keyloom-cli.exe --version 2>&1 | tr -d '\r' || true)
+check "keyloom-cli.exe --version: $cli_out" bash -c "grep -q -- '$version' <<<'$cli_out'"
+(cd "$program_files" && exec timeout 120 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" \
+    ./keyloom.exe) >"$work/window.log" 2>&1 &
+window_pid=$!
+start=$(date +%s%N)
+if timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' >/dev/null 2>&1; then
+    ok "keyloom.exe shows its window after $(seconds_since "$start") s"
+else
+    fail "no Keyloom window within 60 s"
+    cat "$work/window.log"
+fi
+kill "$window_pid" 2>/dev/null || true
+"$wineserver" -k >/dev/null 2>&1 || true
+wait "$window_pid" 2>/dev/null || true
+wait_wine
+
+step "silent uninstall"
+start=$(date +%s%N)
+# The uninstaller copies itself to a temporary folder and runs from there; the
+# server's end is the end of both.
+run_setup "$program_files/Uninstall Keyloom.exe" /S
+uninstall_time=$(seconds_since "$start")
+left=0
+[ ! -d "$program_files" ] || left=$(find "$program_files" -type f | wc -l)
+check "uninstalled in $uninstall_time s: no program left ($left files)" [ "$left" -eq 0 ]
+check "no Start menu entries" bash -c "[ ! -e '$start_menu/Keyloom.lnk' ] && [ ! -e '$demo_link' ]"
+check "no uninstall entry" [ "$(keyloom_entries)" = 0 ]
+check "the user's settings kept" settings_kept
+
+echo "Installer: $size_kib KiB; install $install_fresh s, upgrade $install_upgrade s, uninstall $uninstall_time s (Wine)"
+echo "installer: $passed passed, $failures failed"
+[ "$failures" -eq 0 ]
