@@ -110,7 +110,8 @@ QString SettingsStore::location() const {
 }
 
 std::optional<Error> SettingsStore::readProblem() const {
-    const auto settings = Open();
+    // The user's own store: the settings file on Linux, the user's key on Windows.
+    const auto settings = Open(false);
     QString reason;
 #ifndef Q_OS_WIN
     // QSettings says AccessError, but not why; the file itself does.
