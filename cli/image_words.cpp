@@ -252,15 +252,6 @@ QJsonObject ShowJson(const SpdImage& image, const ImageSource& source) {
     return json;
 }
 
-std::vector<ByteDifference> CompareImages(const SpdImage& a, const SpdImage& b) {
-    std::vector<ByteDifference> differences;
-    for (std::size_t i = 0; i < kImageSize; ++i) {
-        if (a[i] != b[i])
-            differences.push_back({int(i), a[i], b[i]});
-    }
-    return differences;
-}
-
 QString ByteDifferenceTable(const std::vector<ByteDifference>& differences, const QString& titleA,
                             const QString& titleB) {
     const int widthA = std::max(2, DisplayWidth(titleA));

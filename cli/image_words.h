@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include "core/image_compare.h"
 #include "core/spd_image.h"
 
 namespace keyloom::cli {
@@ -41,12 +42,6 @@ QString HexBytes(const SpdImage& image, int offset, int count, const QString& se
 QString ShowText(const SpdImage& image, const ImageSource& source);
 QJsonObject ShowJson(const SpdImage& image, const ImageSource& source);
 
-struct ByteDifference {
-    int offset;
-    std::uint8_t a;
-    std::uint8_t b;
-};
-std::vector<ByteDifference> CompareImages(const SpdImage& a, const SpdImage& b);
 
 // The differences for `diff`: per key and setting in words, then per byte.
 QString DiffText(const SpdImage& a, const ImageSource& sourceA, const SpdImage& b,
