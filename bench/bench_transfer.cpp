@@ -19,6 +19,13 @@ namespace {
 
 constexpr double kByteTimeMs = 10.0 / 9.6; // 10 bits at 9600 baud
 
+// What the line itself needs, whatever the program: a write is the 100 ms before
+// the handshake read, that 40 ms read and the 32 pauses of 500 ms; a read is the
+// 10 ms after each of the 17 command bytes and then 512 answer bytes at
+// 960 bytes/s.
+constexpr double kWriteLineFloorMs = 100.0 + 40.0 + 32 * 500.0;
+constexpr double kReadLineFloorMs = 17 * 10.0 + 512 * kByteTimeMs;
+
 double Ms(std::int64_t us) {
     return static_cast<double>(us) / 1000.0;
 }
@@ -105,20 +112,19 @@ int main() {
                      started.error().message.c_str());
         return 1;
     }
-    std::printf("floors: write 40 ms quiet + 100 ms + 40 ms + 32 x 500 ms; read 40 ms quiet + "
-                "17 x 10 ms, or 40 ms quiet + 16 x 10 ms + 512 byte times when the answer takes "
-                "line time; a read then waits 40 ms more to see that the answer has ended\n");
+    std::printf("line floors: write 100 ms + 40 ms + 32 x 500 ms = %.1f ms; read 17 x 10 ms + "
+                "512 byte times = %.1f ms\n",
+                kWriteLineFloorMs, kReadLineFloorMs);
     const Run write = WriteOnce(panel, image);
-    Report("write (pty)", {write}, Ms(kWriteFloorUs));
+    Report("write (pty)", {write}, kWriteLineFloorMs);
     ReportFramePauses(panel.received());
     std::printf("  %zu violation(s) reported by the panel\n", panel.violations().size());
     panel.stop();
 
     const int reads = 10;
-    Report("read (pty, answer at once)", ReadRuns(false, reads), Ms(kReadCommandFloorUs));
-    // The panel may start its answer as soon as the last command byte is in,
-    // during the tool's last 10 ms pause.
-    Report("read (pty, 9600-baud answer)", ReadRuns(true, reads),
-           std::max(Ms(kReadCommandFloorUs), Ms(kReadCommandFloorUs) - 10.0 + 512 * kByteTimeMs));
+    // An answer handed over at once is no real line: its floor is the command's.
+    Report("read (pty, answer at once)", ReadRuns(false, reads), 17 * 10.0);
+    // The ratio that counts: a panel that answers at 9600 baud, as a real one does.
+    Report("read (pty, 9600-baud answer)", ReadRuns(true, reads), kReadLineFloorMs);
     return 0;
 }

@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/image_words.h"
+#include "cli/text_columns.h"
 
 namespace keyloom::cli {
 
@@ -45,8 +45,8 @@ QString FitTo(const QString& text, int columns) {
 Board::Board(Console& console, const std::vector<PortChoice>& ports)
     : m_console(console), m_live(console.showsProgress()) {
     for (const PortChoice& port : ports) {
-        m_labels << port.label();
-        m_labelWidth = std::max(m_labelWidth, DisplayWidth(port.label()));
+        m_labels << PortLabel(port);
+        m_labelWidth = std::max(m_labelWidth, DisplayWidth(PortLabel(port)));
         m_states << QString();
     }
 }

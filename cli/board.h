@@ -7,7 +7,7 @@
 #include <QStringList>
 
 #include "cli/console.h"
-#include "cli/port_choice.h"
+#include "ports/port_choice.h"
 
 namespace keyloom::cli {
 

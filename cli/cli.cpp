@@ -110,6 +110,13 @@ of its 32 frames; the read-back adds about 0.7 s. The panel acknowledges
 nothing, so only the read-back tells that it took the image: "write complete"
 means it did. Without it (--no-verify) the result is "written, not verified".
 
+One port, several and --each word the same fault the same way: "write
+complete"; "written, not verified" (no read-back asked for, or one that got no
+whole answer: exit status 3); "verify failed" (exit status 1); "write failed,
+partly written" (data went out, not all of it: write again), "write failed,
+no answer", "write failed, line busy", "write failed, device lost", "write
+failed"; "stopped, not written"; "backup not saved, not written" (exit status 4).
+
 FILE may have any length, as in the window: its bytes fill the start of an image
 that is otherwise 00, so a shorter file sends 00 for the bytes it lacks, and a
 longer one sends only its first 512 bytes.
@@ -119,12 +126,16 @@ Options:
   --backup DIR   first read the panel and save what it holds as
                  DIR/<port>-<UTC time>.SPD (e.g. COM8-20240612T081500Z.SPD;
                  -2, -3, ... when that name is taken; DIR is created when
-                 missing); when that read or save fails, nothing is written
+                 missing; the name is claimed once there is something to
+                 keep); when that read or save fails, nothing is written
   --no-verify    leave out the read-back: "written, not verified", exit status 0
   --verify       the read-back (the default; still taken): each difference is
                  listed and the exit status is 1; a read-back that fails is
                  "written, not verified" with exit status 3
-  --json         with several ports: the summary as a JSON array
+  --json         the summary as a JSON array, one object per port: its result,
+                 "verdict" (verified, written, not-verified, mismatch, stopped,
+                 partly-written, no-answer, line-busy, device-lost, line-error,
+                 backup-not-kept; missing for a port that did not open), code
   --each         panel after panel, until Ctrl-C (see below)
 
 Several ports: --port more than once, or a range (--port COM5-COM12). FILE goes

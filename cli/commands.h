@@ -7,7 +7,7 @@
 #include "cli/args.h"
 #include "cli/console.h"
 #include "cli/image_words.h"
-#include "cli/port_choice.h"
+#include "ports/port_choice.h"
 
 namespace keyloom::cli {
 

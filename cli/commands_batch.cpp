@@ -7,11 +7,30 @@
 
 #include "cli/batch.h"
 #include "cli/each.h"
-#include "cli/port_list.h"
+#include "ports/port_list.h"
 
 namespace keyloom::cli {
 
 namespace {
+
+// A folder that is to hold one file per port: it must not exist yet, or be an
+// empty folder. Returns an empty text when it may be used, else why not.
+QString OutputFolderProblem(const QString& dir) {
+    if (dir.isEmpty())
+        return QStringLiteral("-o needs a folder when several ports are read");
+    const QFileInfo info(dir);
+    if (!info.exists())
+        return {};
+    if (!info.isDir())
+        return QStringLiteral("%1 is no folder; with several ports -o names a folder for one file "
+                              "per port")
+            .arg(dir);
+    if (!QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        return QStringLiteral("the folder %1 holds other files; name a new or empty folder, so no "
+                              "file is replaced and the port files stand apart")
+            .arg(dir);
+    return {};
+}
 
 // Every --port, ranges expanded; a usage error already told when there is none
 // or one is wrong.
@@ -134,7 +153,7 @@ int CommandWriteMany(const ParsedArgs& args, Console& console) {
     if (loaded->source.fileBytes != qint64(kImageSize))
         console.note(QStringLiteral("Note: %1").arg(loaded->source.describe()));
     job.image = loaded->image;
-    job.fileName = operands.front();
+    job.file = operands.front();
     if (!job.backupDir.isEmpty() && !QDir().mkpath(job.backupDir)) {
         console.error(QStringLiteral("Cannot create the backup folder %1. Nothing was written.")
                           .arg(job.backupDir));

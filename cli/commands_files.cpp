@@ -4,9 +4,12 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include "cli/console_port.h"
 #include "cli/image_edit.h"
-#include "cli/panel.h"
-#include "cli/port_choice.h"
+#include "cli/image_json.h"
+#include "cli/interrupt.h"
+#include "cli/text_columns.h"
+#include "ports/port_choice.h"
 #include "storage/spd_file.h"
 
 namespace keyloom::cli {
@@ -99,13 +102,14 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
     for (Operand& operand : operands) {
         if (!operand.port)
             continue;
-        Panel panel(*operand.port, console);
-        if (!panel.open())
+        PortSession session(*operand.port, &InterruptGuard::stopFlag());
+        if (!OpenOnConsole(session, console))
             return kExitDevice;
-        const std::optional<SpdImage> image = panel.read();
+        const InterruptGuard interrupts;
+        const std::optional<SpdImage> image = ReadOnConsole(session, console);
         if (!image)
-            return panel.failureExit();
-        operand.loaded = LoadedImage{*image, ImageSource{operand.port->label(), 512, true}};
+            return FailureExit();
+        operand.loaded = LoadedImage{*image, ImageSource{PortLabel(*operand.port), 512, true}};
     }
 
     const LoadedImage& a = operands[0].loaded;

@@ -13,12 +13,14 @@
 #include <stdio.h>
 #endif
 
-#include "cli/batch.h"
-#include "cli/panel.h"
-#include "cli/port_choice.h"
-#include "link/port_names.h"
+#include "cli/console_port.h"
+#include "cli/interrupt.h"
+#include "cli/port_words.h"
+#include "cli/text_columns.h"
 #include "link/transfer.h"
-#include "storage/port_device.h"
+#include "ports/port_choice.h"
+#include "ports/port_device.h"
+#include "ports/port_names.h"
 #include "storage/settings_store.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
@@ -144,14 +146,16 @@ int CommandRead(const ParsedArgs& args, Console& console) {
     if (!toStdout && !CanSaveAt(path, console))
         return kExitFile;
 
-    Panel panel(*port, console);
-    if (!panel.open())
+    PortSession session(*port, &InterruptGuard::stopFlag());
+    if (!OpenOnConsole(session, console))
         return kExitDevice;
-    const std::optional<SpdImage> image = panel.read();
+    // Declared after the port: the signals stop transfers only while the port is ours.
+    const InterruptGuard interrupts;
+    const std::optional<SpdImage> image = ReadOnConsole(session, console);
     if (!image) {
         console.error(toStdout ? QStringLiteral("Nothing was written to standard output.")
                                : QStringLiteral("%1 was left as it was.").arg(path));
-        return panel.failureExit();
+        return FailureExit();
     }
     if (toStdout) {
         console.out.flush();
@@ -173,8 +177,9 @@ int CommandRead(const ParsedArgs& args, Console& console) {
             console.outputProblemTold = true;
             return kExitFile;
         }
-        console.note(QStringLiteral("%1: 512 bytes from %2 written to standard output")
-                         .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label()));
+        console.note(
+            QStringLiteral("%1: 512 bytes from %2 written to standard output")
+                .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port)));
         return kExitOk;
     }
     if (const Status saved = SaveSpdFile(path, *image); !saved) {
@@ -183,7 +188,7 @@ int CommandRead(const ParsedArgs& args, Console& console) {
     }
     console.result(
         QStringLiteral("%1: 512 bytes from %2 saved in %3")
-            .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), port->label(), path));
+            .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port), path));
     return kExitOk;
 }
 
@@ -217,69 +222,17 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
         return kExitFile;
     }
 
-    Panel panel(*port, console);
-    if (!panel.open())
+    WriteJob job;
+    job.image = loaded->image;
+    job.file = operands.front();
+    job.verify = *verify;
+    if (backup)
+        job.backupDir = backupDir;
+    PortSession session(*port, &InterruptGuard::stopFlag());
+    if (!OpenOnConsole(session, console))
         return kExitDevice;
-
-    if (backup) {
-        // The name is claimed before the read, so no other run can take it too.
-        const Result<QString> path = ReserveBackup(backupDir, *port, 0);
-        if (!path) {
-            console.error(QString::fromStdString(path.error().message) +
-                          QStringLiteral(" Without a backup nothing was written."));
-            return kExitFile;
-        }
-        const std::optional<SpdImage> before = panel.read(QStringLiteral("backup"));
-        if (!before) {
-            QFile::remove(*path);
-            console.error(QStringLiteral("Without a backup nothing was written."));
-            return panel.failureExit();
-        }
-        if (const Status saved = SaveSpdFile(*path, *before); !saved) {
-            QFile::remove(*path);
-            console.error(QString::fromStdString(saved.error().message) +
-                          QStringLiteral(" Without a backup nothing was written."));
-            return kExitFile;
-        }
-        console.result(QStringLiteral("Backup of %1 saved in %2").arg(port->label(), *path));
-    }
-
-    if (!panel.write(loaded->image))
-        return panel.failureExit();
-    // The panel acknowledges nothing: without the read-back it is not known
-    // whether it took the image, so that is never called complete.
-    if (!*verify) {
-        console.result(QStringLiteral("%1: %2 sent to %3; --no-verify left out the read-back")
-                           .arg(kWrittenNotVerified, operands.front(), port->label()));
-        return kExitOk;
-    }
-
-    const std::optional<SpdImage> after = panel.read(QStringLiteral("verify"));
-    if (!after) {
-        console.error(QStringLiteral("%1: %2 was sent to %3, but the read-back failed, so it is "
-                                     "not known what the panel holds.")
-                          .arg(kWrittenNotVerified, operands.front(), port->label()));
-        return panel.failureExit();
-    }
-    const std::vector<ByteDifference> differences = CompareImages(loaded->image, *after);
-    if (differences.empty()) {
-        console.result(QStringLiteral("%1: %2 written to %3")
-                           .arg(kWriteComplete, operands.front(), port->label()));
-        console.result(QStringLiteral("Verify: %1, all 512 bytes match.")
-                           .arg(PhaseWords(TransferKind::Read, TransferPhase::Read)));
-        return kExitOk;
-    }
-    // The differences are the finding, so they are shown even with --quiet.
-    console.out << QStringLiteral(
-                       "Verify: %1 of 512 bytes differ between the file and the panel:\n")
-                       .arg(differences.size())
-                << ByteDifferenceTable(differences, QStringLiteral("file"),
-                                       QStringLiteral("panel"));
-    console.out.flush();
-    console.error(
-        QStringLiteral("verify failed: the panel does not hold what was written. Write "
-                       "again; if the same bytes differ, the panel's memory may be faulty."));
-    return kExitDifferent;
+    const InterruptGuard interrupts;
+    return WriteOnConsole(session, job, console);
 }
 
 } // namespace keyloom::cli

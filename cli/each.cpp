@@ -6,9 +6,12 @@
 #include <QElapsedTimer>
 
 #include "cli/board.h"
-#include "cli/panel.h"
-#include "cli/station.h"
+#include "cli/exit_status.h"
 #include "cli/interrupt.h"
+#include "cli/port_words.h"
+#include "cli/serve_ports.h"
+#include "cli/write_words.h"
+#include "storage/utf8.h"
 
 namespace keyloom::cli {
 
@@ -34,24 +37,25 @@ struct Tally {
 };
 
 // Probes once a second until the line shows `wanted` (a panel there, or gone).
-// False when stopped or when the line itself failed (`lineError` set).
-bool WaitFor(bool present, PortStation& station, Error* lineError) {
+// False when stopped or when the line itself failed (`lineLost` set).
+bool WaitFor(bool present, PortSession& session, ProbeOutcome* lineLost) {
     int inARow = 0;
     const int needed = present ? 1 : kSilentProbesForGone;
     QElapsedTimer timer;
-    while (!station.stopRequested()) {
+    while (!session.stopRequested()) {
         timer.start();
-        const Result<bool> answered = station.probe();
-        if (station.stopRequested())
+        const ProbeOutcome probe = ProbeForPanel(session.line(), session.clock(), session.stop());
+        if (session.stopRequested())
             return false;
-        if (!answered) {
-            *lineError = answered.error();
+        if (probe.failure != LineFailure::None) {
+            *lineLost = probe;
             return false;
         }
-        inARow = *answered == present ? inARow + 1 : 0;
+        inARow = probe.answered == present ? inARow + 1 : 0;
         if (inARow >= needed)
             return true;
-        station.pause(kProbeEveryUs - timer.nsecsElapsed() / 1000);
+        PauseUnlessStopped(session.clock(), kProbeEveryUs - timer.nsecsElapsed() / 1000,
+                           session.stop());
     }
     return false;
 }
@@ -64,27 +68,29 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
     Tally tally;
     std::vector<PortReport> failures; // told in detail at the end
     const std::vector<PortReport> ends =
-        ServePorts(ports, console, [&](PortStation& station, Board& board, int row) {
+        ServePorts(ports, console, [&](PortSession& session, Board& board, int row) {
             PortReport end;
-            end.port = station.port();
+            end.port = session.port();
             // A probe that fails on the line ends this port's stream, unless a
             // stop was asked for.
-            const auto noteLineLost = [&](const Error& lineError) {
-                if (station.stopRequested())
+            const auto noteLineLost = [&](const ProbeOutcome& lost) {
+                if (session.stopRequested())
                     return;
                 end.code = kExitDevice;
                 end.result = QStringLiteral("line lost");
-                end.note = QString::fromStdString(lineError.message);
-                end.details << LineHint(lineError, end.port);
+                end.note = FromUtf8(lost.error.message);
+                end.details << LineHint(lost.failure, end.port);
             };
             for (int panel = 1;; ++panel) {
                 board.show(row, QStringLiteral("waiting for a panel"), true);
-                Error lineError;
-                if (!WaitFor(true, station, &lineError)) {
-                    noteLineLost(lineError);
+                ProbeOutcome lineLost;
+                if (!WaitFor(true, session, &lineLost)) {
+                    noteLineLost(lineLost);
                     break;
                 }
-                PortReport report = WritePanel(station, job, board, row, panel);
+                RowProgress progress(board, row, TransferKind::Write);
+                PortReport report =
+                    WriteReport(session.port(), job, WritePanel(session, job, panel, progress));
                 const bool ok = report.code == kExitOk;
                 QString line = QStringLiteral("panel %1: %2").arg(panel).arg(report.result);
                 if (!report.verify.isEmpty())
@@ -107,15 +113,15 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                         failures.push_back(report);
                     }
                 }
-                if (station.stopRequested())
+                if (session.stopRequested())
                     break;
                 board.show(row,
                            QStringLiteral("panel %1 %2; waiting for it to be taken off")
                                .arg(panel)
                                .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")),
                            true);
-                if (!WaitFor(false, station, &lineError)) {
-                    noteLineLost(lineError);
+                if (!WaitFor(false, session, &lineLost)) {
+                    noteLineLost(lineLost);
                     break;
                 }
             }

@@ -2,7 +2,9 @@
 
 #include <vector>
 
-#include "cli/batch.h"
+#include "cli/console.h"
+#include "cli/write_panel.h"
+#include "ports/port_choice.h"
 
 namespace keyloom::cli {
 

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include "cli/image_words.h"
+#include "cli/image_parts.h"
 #include "core/cell_codec.h"
 
 namespace keyloom::cli {

@@ -45,13 +45,14 @@ Status LoggingLine::writeByte(std::uint8_t byte) {
     return status;
 }
 
-Result<std::size_t> LoggingLine::read(std::uint8_t* buf, std::size_t n) {
-    Result<std::size_t> result = m_inner.read(buf, n);
+Result<std::size_t> LoggingLine::readFor(std::uint8_t* buf, std::size_t n,
+                                         std::int64_t timeoutUs) {
+    Result<std::size_t> result = m_inner.readFor(buf, n, timeoutUs);
     if (!result) {
         failed(result.error());
         return result;
     }
-    // A quiet read (nothing arrived within its 40 ms) is not logged: a silent panel
+    // A quiet read (nothing arrived within its time) is not logged: a silent panel
     // would fill the log with hundreds of empty lines.
     if (*result == 0)
         return result;

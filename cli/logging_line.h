@@ -21,7 +21,8 @@ public:
 
     Status purge() override;
     Status writeByte(std::uint8_t byte) override;
-    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override;
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
+                                std::int64_t timeoutUs) override;
 
     // A line of text among the bytes (the engine's status texts), stamped the same way.
     void note(const QString& text);

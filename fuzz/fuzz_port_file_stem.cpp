@@ -8,9 +8,9 @@
 #include <QRegularExpression>
 #include <QString>
 
-#include "cli/port_choice.h"
+#include "ports/port_choice.h"
 
-using namespace keyloom::cli;
+using namespace keyloom;
 
 namespace {
 

@@ -90,21 +90,24 @@ public:
         m_clock.advance((fate % 3) * 1042);
         return {};
     }
-    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override {
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
+                                std::int64_t timeoutUs) override {
         if (m_lost)
             return lose();
         const std::uint8_t fate = m_in.next(0);
         std::size_t got = 0;
         switch (fate % 4) {
         case 0: // nothing
-            m_clock.advance(kReadTimeoutMs * 1000);
+            m_clock.advance(timeoutUs);
             break;
         case 1:   // a burst within the read
         case 3: { // a burst that fills the buffer early
             const std::size_t want = std::min<std::size_t>(n, m_in.next(0) * (fate >> 4 | 1));
             for (; got < want; ++got)
                 buf[got] = m_in.next(std::uint8_t(got));
-            m_clock.advance(got == n ? std::int64_t(got) * 1042 / 8 + 1 : kReadTimeoutMs * 1000);
+            m_clock.advance(got == n ? std::min<std::int64_t>(std::int64_t(got) * 1042 / 8 + 1,
+                                                              timeoutUs)
+                                     : timeoutUs);
             break;
         }
         case 2: // hang-up

@@ -123,9 +123,10 @@ Status MemoryLineEnd::writeByte(std::uint8_t byte) {
     }
 }
 
-Result<std::size_t> MemoryLineEnd::read(std::uint8_t* buf, std::size_t n) {
+Result<std::size_t> MemoryLineEnd::readFor(std::uint8_t* buf, std::size_t n,
+                                           std::int64_t timeoutUs) {
     std::unique_lock lock(m_pair.m_mutex);
-    const auto deadline = steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
+    const auto deadline = steady_clock::now() + std::chrono::microseconds(timeoutUs);
     const auto& in = m_pair.m_directions[1 - m_side].onTheWay;
     std::size_t got = 0;
     for (;;) {

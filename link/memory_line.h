@@ -35,8 +35,9 @@ public:
     // have gone out: a UART with nothing queued ahead. A line still busy with
     // bytes queued by send() after kWriteTimeoutMs is a time-out (ETIMEDOUT).
     Status writeByte(std::uint8_t byte) override;
-    // Returns when n bytes have arrived or kReadTimeoutMs after the call.
-    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override;
+    // Returns when n bytes have arrived or `timeoutUs` after the call.
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
+                                std::int64_t timeoutUs) override;
 
     // For a peer that runs a loop of its own (the virtual panel):
     // Queues the bytes behind what this end is still sending and returns at once;

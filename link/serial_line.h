@@ -20,12 +20,21 @@ public:
     virtual Status writeByte(std::uint8_t byte) = 0;
 
     // Read up to n bytes into buf. Returns when n bytes have arrived or
-    // kReadTimeoutMs after the call, with the count read (possibly 0).
-    // A lost device (hang-up, unplugged adapter) is an error, not 0 bytes.
-    virtual Result<std::size_t> read(std::uint8_t* buf, std::size_t n) = 0;
+    // `timeoutUs` after the call, with the count read (possibly 0). A lost
+    // device (hang-up, unplugged adapter) is an error, not 0 bytes.
+    virtual Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
+                                        std::int64_t timeoutUs) = 0;
+
+    // The protocol's read: at most kReadTimeoutMs. The engine also reads for
+    // shorter spans, a few byte times, to tell a quiet line without waiting.
+    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) {
+        return readFor(buf, n, std::int64_t{kReadTimeoutMs} * 1000);
+    }
 
     static constexpr int kWriteTimeoutMs = 500;
     static constexpr int kReadTimeoutMs = 40;
+    // One byte on the line at 9600 baud, 8N1: ten bit times.
+    static constexpr std::int64_t kByteTimeUs = 1042;
 };
 
 } // namespace keyloom

@@ -28,13 +28,14 @@ public:
 
     Status purge() override;
     Status writeByte(std::uint8_t byte) override;
-    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override;
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override;
 
 private:
     struct SavedSettings; // the platform's line settings as found at open
     std::unique_ptr<SavedSettings> m_saved;
 #ifdef _WIN32
     void* m_handle = nullptr;
+    unsigned long m_readTimeoutMs = 0; // the driver's read limit as last set
 #else
     int m_fd = -1;
 #endif

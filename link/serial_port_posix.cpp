@@ -26,9 +26,16 @@ Error SystemError(const std::string& what, int err) {
 
 const Error kNotOpen{EBADF, "the port is not open"};
 
-std::int64_t NowMs() {
+std::int64_t NowUs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// poll() counts whole milliseconds; a read of a few byte times needs finer.
+int PollFor(pollfd& p, std::int64_t us) {
+    const timespec limit{static_cast<time_t>(us / 1'000'000),
+                         static_cast<long>(us % 1'000'000) * 1000};
+    return ::ppoll(&p, 1, &limit, nullptr);
 }
 
 Status Configure(int fd) {
@@ -141,7 +148,7 @@ Status SerialPort::purge() {
 Status SerialPort::writeByte(std::uint8_t byte) {
     if (m_fd < 0)
         return kNotOpen;
-    const std::int64_t deadline = NowMs() + kWriteTimeoutMs;
+    const std::int64_t deadline = NowUs() + std::int64_t{kWriteTimeoutMs} * 1000;
     for (;;) {
         const ssize_t n = ::write(m_fd, &byte, 1);
         if (n == 1)
@@ -150,12 +157,12 @@ Status SerialPort::writeByte(std::uint8_t byte) {
             return kLost;
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return SystemError("write", errno);
-        const std::int64_t left = deadline - NowMs();
+        const std::int64_t left = deadline - NowUs();
         if (left <= 0)
             return Error{ETIMEDOUT,
                          "the line took no byte within " + std::to_string(kWriteTimeoutMs) + " ms"};
         pollfd p{m_fd, POLLOUT, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(left));
+        const int r = PollFor(p, left);
         if (r < 0 && errno != EINTR)
             return SystemError("write", errno);
         if (r > 0 && IsLost(p.revents) && !(p.revents & POLLOUT))
@@ -163,11 +170,11 @@ Status SerialPort::writeByte(std::uint8_t byte) {
     }
 }
 
-Result<std::size_t> SerialPort::read(std::uint8_t* buf, std::size_t n) {
+Result<std::size_t> SerialPort::readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) {
     if (m_fd < 0)
         return kNotOpen;
     std::size_t got = 0;
-    const std::int64_t deadline = NowMs() + kReadTimeoutMs;
+    const std::int64_t deadline = NowUs() + timeoutUs;
     while (got < n) {
         const ssize_t r = ::read(m_fd, buf + got, n - got);
         if (r > 0) {
@@ -178,11 +185,11 @@ Result<std::size_t> SerialPort::read(std::uint8_t* buf, std::size_t n) {
             return kLost;
         if (errno != EAGAIN && errno != EINTR)
             return SystemError("read", errno);
-        const std::int64_t left = deadline - NowMs();
+        const std::int64_t left = deadline - NowUs();
         if (left <= 0)
             break;
         pollfd p{m_fd, POLLIN, 0};
-        const int pr = ::poll(&p, 1, static_cast<int>(left));
+        const int pr = PollFor(p, left);
         if (pr < 0 && errno != EINTR)
             return SystemError("read", errno);
         if (pr > 0 && IsLost(p.revents) && !(p.revents & POLLIN))

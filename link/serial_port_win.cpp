@@ -1,5 +1,6 @@
 #include "serial_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -81,6 +82,13 @@ Error SystemError(const std::string& what, DWORD code) {
     return Error{ErrnoFor(code), what + ": " + SystemText(code)};
 }
 
+// On a port already open, a call that fails means the device failed: an
+// unplugged USB adapter answers with "access denied", "device removed" or a
+// general failure alike, so every such error is a lost device.
+Error LineError(const std::string& what, DWORD code) {
+    return Error{EIO, what + ": " + SystemText(code)};
+}
+
 const Error kNotOpen{EBADF, "the port is not open"};
 
 constexpr DWORD kInputQueueBytes = 4096;
@@ -159,6 +167,7 @@ Status SerialPort::open(const std::string& device) {
         return refuse("cannot set the time limits");
 
     PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    m_readTimeoutMs = kReadTimeoutMs;
     if (haveSaved)
         m_saved = std::move(saved);
     m_handle = handle;
@@ -187,7 +196,7 @@ Status SerialPort::purge() {
     if (!m_handle)
         return kNotOpen;
     if (!PurgeComm(AsHandle(m_handle), PURGE_RXCLEAR))
-        return SystemError("purge", GetLastError());
+        return LineError("purge", GetLastError());
     return {};
 }
 
@@ -196,20 +205,31 @@ Status SerialPort::writeByte(std::uint8_t byte) {
         return kNotOpen;
     DWORD written = 0;
     if (!WriteFile(AsHandle(m_handle), &byte, 1, &written, nullptr))
-        return SystemError("write", GetLastError());
+        return LineError("write", GetLastError());
     if (written != 1)
-        return Error{ETIMEDOUT, "the line took no byte within " +
-                                    std::to_string(kWriteTimeoutMs) + " ms"};
+        return Error{ETIMEDOUT,
+                     "the line took no byte within " + std::to_string(kWriteTimeoutMs) + " ms"};
     return {};
 }
 
-Result<std::size_t> SerialPort::read(std::uint8_t* buf, std::size_t n) {
+Result<std::size_t> SerialPort::readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) {
     if (!m_handle)
         return kNotOpen;
+    // The driver counts whole milliseconds; the limit is set anew only when it
+    // changes, which in a transfer is a few times.
+    const DWORD ms = static_cast<DWORD>(std::max<std::int64_t>(1, (timeoutUs + 999) / 1000));
+    if (ms != m_readTimeoutMs) {
+        COMMTIMEOUTS timeouts{};
+        timeouts.ReadTotalTimeoutConstant = ms;
+        timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
+        if (!SetCommTimeouts(AsHandle(m_handle), &timeouts))
+            return LineError("cannot set the time limits", GetLastError());
+        m_readTimeoutMs = ms;
+    }
     const DWORD want = n > MAXDWORD ? MAXDWORD : static_cast<DWORD>(n);
     DWORD got = 0;
     if (!ReadFile(AsHandle(m_handle), buf, want, &got, nullptr))
-        return SystemError("read", GetLastError());
+        return LineError("read", GetLastError());
     return static_cast<std::size_t>(got);
 }
 

@@ -53,17 +53,18 @@ Error Context(const std::string& step, const Error& error) {
     return Error{error.code, step + ": " + error.message};
 }
 
-// Reads and throws away until one whole read brings nothing (the line has been
-// quiet for kSettleQuietUs) and returns how many bytes went. An error when the
-// line fails, is stopped, or is still busy after kSettleLimitUs.
-Result<int> DrainUntilQuiet(SerialLine& line, Clock& clock, const StopFlag* stop) {
+// Reads and throws away until one read of `quietUs` brings nothing (the line has
+// stopped sending) and returns how many bytes went. An error when the line
+// fails, is stopped, or is still busy after kSettleLimitUs.
+Result<int> DrainUntilQuiet(SerialLine& line, Clock& clock, const StopFlag* stop,
+                            std::int64_t quietUs) {
     const std::int64_t limit = clock.nowUs() + kSettleLimitUs;
     std::array<std::uint8_t, 256> scratch{};
     int drained = 0;
     for (;;) {
         if (Stopped(stop))
             return kStoppedError;
-        const auto read = line.read(scratch.data(), scratch.size());
+        const auto read = line.readFor(scratch.data(), scratch.size(), quietUs);
         if (!read)
             return read.error();
         if (*read == 0)
@@ -81,11 +82,16 @@ Result<int> DrainUntilQuiet(SerialLine& line, Clock& clock, const StopFlag* stop
 Result<int> Settle(SerialLine& line, Clock& clock, const StopFlag* stop) {
     if (auto purged = line.purge(); !purged)
         return Context("discarding input", purged.error());
-    auto drained = DrainUntilQuiet(line, clock, stop);
+    auto drained = DrainUntilQuiet(line, clock, stop, kSettleQuietUs);
     if (!drained && drained.error().code != ECANCELED)
         return Context("before the command", drained.error());
     return drained;
 }
+
+// The answer is read in slices of a few byte times, so that the engine sees
+// when its bytes arrive: the gaps between them tell how long a quiet line must
+// stay quiet before the answer counts as ended.
+constexpr std::int64_t kAnswerSliceUs = 2 * SerialLine::kByteTimeUs;
 
 } // namespace
 
@@ -107,8 +113,9 @@ Frame DataFrame(const SpdImage& image, int block) {
 WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                       TransferObserver& observer, const StopFlag* stop) {
     WriteOutcome outcome;
-    const auto fail = [&](Error error) {
-        outcome.stopped = error.code == ECANCELED;
+    const auto fail = [&](Error error, LineFailure failure = LineFailure::None) {
+        outcome.failure = failure != LineFailure::None ? failure : ClassifyLineError(error.code);
+        outcome.stopped = outcome.failure == LineFailure::Stopped;
         outcome.error = std::move(error);
         observer.phase(TransferPhase::Failed);
         return outcome;
@@ -135,7 +142,8 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
     if (!replied)
         return fail(Context("handshake", replied.error()));
     if (*replied == 0)
-        return fail(Error{ETIMEDOUT, "the panel did not answer the write command"});
+        return fail(Error{ETIMEDOUT, "the panel did not answer the write command"},
+                    LineFailure::NoAnswer);
     outcome.handshakeCount = static_cast<int>(*replied);
     observer.handshake(outcome.handshakeCount);
 
@@ -152,6 +160,7 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                 return fail(
                     Context("data frame " + std::to_string(block) + ", byte " + std::to_string(i),
                             written.error()));
+            ++outcome.dataBytesSent;
         }
         outcome.framesSent = block + 1;
         observer.frameSent(block);
@@ -167,8 +176,9 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
 ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
                     const StopFlag* stop) {
     ReadOutcome outcome;
-    const auto fail = [&](Error error) {
-        outcome.stopped = error.code == ECANCELED;
+    const auto fail = [&](Error error, LineFailure failure = LineFailure::None) {
+        outcome.failure = failure != LineFailure::None ? failure : ClassifyLineError(error.code);
+        outcome.stopped = outcome.failure == LineFailure::Stopped;
         outcome.error = std::move(error);
         observer.phase(TransferPhase::Failed);
         return outcome;
@@ -198,6 +208,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
     SpdImage buffer{};
     std::size_t got = 0;
     std::int64_t lastByteAt = 0;
+    std::int64_t longestGap = 0; // between two arrivals of the answer
     while (got < buffer.size()) {
         if (Stopped(stop))
             return fail(kStoppedError);
@@ -206,39 +217,125 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
             break;
         if (got > 0 && now - lastByteAt >= kReadQuietGapUs)
             break;
-        const auto read = line.read(buffer.data() + got, buffer.size() - got);
+        const std::int64_t slice = got > 0 ? kAnswerSliceUs : SerialLine::kReadTimeoutMs * 1000;
+        const auto read = line.readFor(buffer.data() + got, buffer.size() - got, slice);
         if (!read)
             return fail(Context("read answer", read.error()));
         if (*read == 0)
             continue;
+        const std::int64_t arrived = clock.nowUs();
+        if (got > 0)
+            longestGap = std::max(longestGap, arrived - lastByteAt);
         got += *read;
-        lastByteAt = clock.nowUs();
+        lastByteAt = arrived;
         outcome.count = static_cast<int>(got);
         observer.bytesReceived(outcome.count);
     }
 
     if (got < buffer.size()) {
         if (got == 0)
-            return fail(Error{ETIMEDOUT, "the panel did not answer the read command"});
+            return fail(Error{ETIMEDOUT, "the panel did not answer the read command"},
+                        LineFailure::NoAnswer);
         return fail(Error{ETIMEDOUT, "the panel's answer stopped after " + std::to_string(got) +
-                                         " of " + std::to_string(buffer.size()) + " bytes"});
+                                         " of " + std::to_string(buffer.size()) + " bytes"},
+                    LineFailure::ShortAnswer);
     }
     // An answer that runs on past 512 bytes is drained here, not left to arrive
-    // during the next transfer, where it would pass for that one's answer.
-    const auto surplus = DrainUntilQuiet(line, clock, stop);
+    // during the next transfer, where it would pass for that one's answer. The
+    // line counts as quiet after twice the longest gap the answer itself showed.
+    const std::int64_t quiet = std::clamp(2 * longestGap, kSettleQuietUs, kLongestQuietUs);
+    const auto surplus = DrainUntilQuiet(line, clock, stop, quiet);
     if (!surplus)
         return fail(surplus.error().code == ECANCELED
                         ? surplus.error()
                         : Context("after the answer", surplus.error()));
     outcome.surplusBytes = *surplus;
     if (outcome.surplusBytes > 0)
-        return fail(Error{EPROTO, "the panel's answer ran " +
-                                      std::to_string(outcome.surplusBytes) +
+        return fail(Error{EPROTO, "the panel's answer ran " + std::to_string(outcome.surplusBytes) +
                                       " bytes past the 512 of an image; which 512 are the image "
-                                      "cannot be told, so none was taken"});
+                                      "cannot be told, so none was taken"},
+                    LineFailure::LongAnswer);
     outcome.complete = true;
     outcome.image = buffer;
     observer.phase(TransferPhase::Read);
+    return outcome;
+}
+
+LineFailure ClassifyLineError(int code) {
+    switch (code) {
+    case 0:
+        return LineFailure::None;
+    case ECANCELED:
+        return LineFailure::Stopped;
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case EPIPE:
+        return LineFailure::DeviceLost;
+    case EBADF:
+        return LineFailure::NotOpen;
+    case EBUSY:
+        return LineFailure::LineBusy;
+    case ETIMEDOUT:
+        return LineFailure::ByteNotTaken;
+    default:
+        return LineFailure::Other;
+    }
+}
+
+bool PauseUnlessStopped(Clock& clock, std::int64_t us, const StopFlag* stop) {
+    const std::int64_t end = clock.nowUs() + us;
+    for (std::int64_t now = clock.nowUs(); now < end; now = clock.nowUs()) {
+        if (Stopped(stop))
+            return false;
+        clock.sleepUs(std::min(end - now, kStopCheckUs));
+    }
+    return !Stopped(stop);
+}
+
+ProbeOutcome ProbeForPanel(SerialLine& line, Clock& clock, const StopFlag* stop) {
+    ProbeOutcome outcome;
+    const auto fail = [&](Error error) {
+        outcome.failure = ClassifyLineError(error.code);
+        outcome.error = std::move(error);
+        return outcome;
+    };
+    if (auto purged = line.purge(); !purged)
+        return fail(purged.error());
+    Pacer pacer(clock, stop);
+    for (const std::uint8_t byte : CommandFrame(kReadCommand)) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
+        if (auto written = line.writeByte(byte); !written)
+            return fail(written.error());
+        if (!pacer.pause(kReadCommandPauseUs))
+            return fail(kStoppedError);
+    }
+    std::array<std::uint8_t, kImageSize> scratch{};
+    const std::int64_t asked = clock.nowUs();
+    while (!outcome.answered && clock.nowUs() - asked < kProbeAnswerUs) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
+        const auto got = line.read(scratch.data(), scratch.size());
+        if (!got)
+            return fail(got.error());
+        outcome.answered = *got > 0;
+    }
+    if (!outcome.answered)
+        return outcome;
+    // The rest of the answer runs out before anything else is sent.
+    std::int64_t lastByteAt = clock.nowUs();
+    const std::int64_t drainEnd = lastByteAt + kProbeDrainLimitUs;
+    for (std::int64_t now = lastByteAt; now - lastByteAt < kProbeQuietUs && now < drainEnd;
+         now = clock.nowUs()) {
+        if (Stopped(stop))
+            return fail(kStoppedError);
+        const auto got = line.read(scratch.data(), scratch.size());
+        if (!got)
+            return fail(got.error());
+        if (*got > 0)
+            lastByteAt = clock.nowUs();
+    }
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/result.h"
 #include "core/spd_image.h"
 #include "link/clock.h"
 #include "link/serial_line.h"
@@ -33,23 +34,21 @@ inline constexpr std::int64_t kReadCommandPauseUs = 10'000; // after each read c
 inline constexpr std::int64_t kReadQuietGapUs = 500'000;
 // A read gives up this long after it began, as ten 2.04 s polls after the command would.
 inline constexpr std::int64_t kReadDeadlineUs = 20'600'000;
-// Before a command the line must be quiet for one whole read (kReadTimeoutMs):
-// a tail of an earlier answer may still be on its way when a purge runs, and no
-// byte sent before a command may count as its answer. The same holds after a
-// read's 512th byte, so an over-long answer is drained, not left for the next
-// transfer. A line that does not go quiet within kSettleLimitUs (a babbling
-// device, the wrong port) fails the transfer before anything is sent.
-inline constexpr std::int64_t kSettleQuietUs = SerialLine::kReadTimeoutMs * 1000;
+// A line that brings nothing for this long has stopped sending: a sender at
+// 9600 baud puts a byte on it every kByteTimeUs, so eight byte times of silence
+// is no gap between its bytes. Before a command the line must be quiet this long
+// (no byte sent before a command may count as its answer), and after a read's
+// 512th byte too (an over-long answer is drained, not left for the next
+// transfer). After an answer that came in bursts (a USB adapter hands bytes
+// over every few milliseconds) the wait is twice the longest burst gap, up to
+// kLongestQuietUs. A line that does not go quiet within kSettleLimitUs (a
+// babbling device, the wrong port) fails the transfer before anything is sent.
+inline constexpr std::int64_t kSettleQuietUs = 8 * SerialLine::kByteTimeUs;
+inline constexpr std::int64_t kLongestQuietUs = SerialLine::kReadTimeoutMs * 1000;
 inline constexpr std::int64_t kSettleLimitUs = 5'000'000;
 // The longest the engine goes without looking at its stop flag (besides a
 // single byte write that the line holds up to kWriteTimeoutMs).
 inline constexpr std::int64_t kStopCheckUs = 20'000;
-
-// The shortest a transfer can take on an ideal line, for benchmarks.
-inline constexpr std::int64_t kWriteFloorUs =
-    kSettleQuietUs + kHandshakePauseUs + SerialLine::kReadTimeoutMs * 1000 + kDataFrames * kFramePauseUs;
-inline constexpr std::int64_t kReadCommandFloorUs =
-    kSettleQuietUs + kFrameLength * kReadCommandPauseUs;
 
 using Frame = std::array<std::uint8_t, kFrameLength>;
 
@@ -65,11 +64,27 @@ enum class TransferPhase { Writing, Written, Reading, Read, Failed };
 // Which transfer a phase belongs to, for those who word a failure.
 enum class TransferKind { Write, Read };
 
+// Why a transfer failed, decided where it happened, so that no front end has to
+// look at system error codes. The window and keyloom-cli each word these once.
+enum class LineFailure {
+    None,
+    Stopped,      // the stop flag was raised
+    NoAnswer,     // the panel said nothing: no handshake, or no byte of an answer
+    ShortAnswer,  // the answer stopped before its 512th byte
+    LongAnswer,   // the answer ran past 512 bytes: which 512 are the image cannot be told
+    LineBusy,     // the line did not go quiet before the command
+    DeviceLost,   // hang-up, unplugged adapter
+    NotOpen,      // there was no open port to talk on
+    ByteNotTaken, // the line took no byte within kWriteTimeoutMs
+    Other,        // any other failure the system reported
+};
+// The failure a line error stands for, by its errno-style code.
+LineFailure ClassifyLineError(int code);
+
 // What a transfer reports while it runs: what happened, never how to show it.
 // Called on the thread that runs the transfer; the window and keyloom-cli each
 // turn the events into their own words and progress (the window through queued
-// signals). This is also the engine's one way back to whoever started it, so a
-// stop request belongs here when the engine learns to stop.
+// signals).
 class TransferObserver {
 public:
     virtual ~TransferObserver() = default;
@@ -86,9 +101,9 @@ public:
 };
 
 // Asks a running transfer to stop: set from another thread (the window's stop
-// button) or a signal handler (keyloom-cli on SIGINT/SIGTERM); the engine looks
-// at it before every byte and at least every kStopCheckUs of a pause or a read,
-// and then ends as a failure with `stopped` set.
+// button) or a signal handler (keyloom-cli on SIGINT/SIGTERM/SIGHUP/SIGQUIT); the
+// engine looks at it before every byte and at least every kStopCheckUs of a
+// pause or a read, and then ends as a failure with `stopped` set.
 using StopFlag = std::atomic<bool>;
 static_assert(StopFlag::is_always_lock_free, "set from a signal handler");
 
@@ -98,7 +113,9 @@ struct WriteOutcome {
     int staleBytes = 0;     // drained before the command: sent before it, not an answer
     int handshakeCount = 0; // reply bytes taken, at most kHandshakeLimit
     int framesSent = 0;     // data frames handed to the line completely
-    Error error;            // why it failed, when it did
+    int dataBytesSent = 0;  // bytes of data frames handed to the line, 0..32 * 17
+    LineFailure failure = LineFailure::None;
+    Error error; // why it failed, when it did
 };
 
 struct ReadOutcome {
@@ -108,6 +125,7 @@ struct ReadOutcome {
     int staleBytes = 0;    // drained before the command: sent before it, not an answer
     int surplusBytes = 0;  // drained after byte 512: the answer was too long
     SpdImage image{};      // the answer when complete, all zero otherwise
+    LineFailure failure = LineFailure::None;
     Error error;
 };
 
@@ -126,5 +144,23 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
 // error or a stop are Failed.
 ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
                     const StopFlag* stop = nullptr);
+
+// Whether a panel is on the line (keyloom-cli --each): sends the read command,
+// which changes nothing in the panel, waits up to kProbeAnswerUs for the first
+// byte of an answer, then lets the answer run out so the next transfer starts
+// on a quiet line. False for silence; an error when the line itself fails or a
+// stop is asked for (failure Stopped).
+inline constexpr std::int64_t kProbeAnswerUs = 1'000'000; // a real panel answers within ms
+inline constexpr std::int64_t kProbeQuietUs = 150'000;    // the answer has run out
+inline constexpr std::int64_t kProbeDrainLimitUs = 3'000'000;
+struct ProbeOutcome {
+    bool answered = false;
+    LineFailure failure = LineFailure::None;
+    Error error;
+};
+ProbeOutcome ProbeForPanel(SerialLine& line, Clock& clock, const StopFlag* stop = nullptr);
+
+// Sleeps `us` on `clock`, in slices of kStopCheckUs; false when a stop came first.
+bool PauseUnlessStopped(Clock& clock, std::int64_t us, const StopFlag* stop);
 
 } // namespace keyloom

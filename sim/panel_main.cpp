@@ -41,6 +41,9 @@ Options:
 
 Faults:
   --silent          never answer
+  --silent-after-write
+                    answer until a write is stored, then nothing (a
+                    read-back gets no answer)
   --handshake N     reply N bytes to a write command (default 1)
   --delay MS        wait MS milliseconds before every reply
   --short N         answer a read with only the first N bytes (N < 512)
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
             options.logFile = argv[++i];
         } else if (arg == "--silent") {
             options.silent = true;
+        } else if (arg == "--silent-after-write") {
+            options.silentAfterWrite = true;
         } else if (arg == "--handshake" && value(0, 100000, n)) {
             options.handshakeBytes = static_cast<int>(n);
         } else if (arg == "--delay" && value(0, 600000, n)) {

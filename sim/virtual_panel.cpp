@@ -176,7 +176,8 @@ struct VirtualPanel::Impl {
     }
 
     void reply(std::int64_t t, const std::vector<std::uint8_t>& bytes, const char* what) {
-        if (options.silent)
+        // writesStored changes on this thread only.
+        if (options.silent || (options.silentAfterWrite && writesStored > 0))
             return;
         std::int64_t due = t + std::int64_t{options.replyDelayMs} * 1000;
         if (!outgoing.empty())

@@ -29,7 +29,9 @@ struct PanelOptions {
                             // saved after every complete write; empty: none
     std::string logFile;    // every received byte with its time; "-" is stderr; empty: none
 
-    bool silent = false;    // never answer
+    bool silent = false; // never answer
+    // Answer until a write is stored, then nothing: a read-back after it gets no answer.
+    bool silentAfterWrite = false;
     int handshakeBytes = 1; // reply to a write command
     int replyDelayMs = 0;   // before every reply (handshake and read answer)
     int answerBytes = 512;  // read answer length: fewer is short, more is long

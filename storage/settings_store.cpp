@@ -110,24 +110,28 @@ QString SettingsStore::location() const {
 }
 
 std::optional<Error> SettingsStore::readProblem() const {
-    // The user's own store: the settings file on Linux, the user's key on Windows.
-    const auto settings = Open(false);
-    QString reason;
+    // The user's store is read first; on Windows the machine's after it.
+    for (const bool machine : {false, true}) {
+        if (machine && !kHasMachineStore)
+            break;
+        const auto settings = Open(machine);
+        QString reason;
 #ifndef Q_OS_WIN
-    // QSettings says AccessError, but not why; the file itself does.
-    QFile file(settings->fileName());
-    if (file.exists() && !file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    else if (QFileInfo(settings->fileName()).isDir())
-        reason = QStringLiteral("it is a folder");
+        // QSettings says AccessError, but not why; the file itself does.
+        QFile file(settings->fileName());
+        if (file.exists() && !file.open(QIODevice::ReadOnly))
+            reason = file.errorString();
+        else if (QFileInfo(settings->fileName()).isDir())
+            reason = QStringLiteral("it is a folder");
 #endif
-    if (reason.isEmpty() && settings->status() == QSettings::AccessError)
-        reason = QStringLiteral("access denied");
-    if (reason.isEmpty())
-        return std::nullopt;
-    return Error{EACCES, QStringLiteral("The settings file %1 cannot be read (%2).")
-                             .arg(settings->fileName(), reason)
-                             .toStdString()};
+        if (reason.isEmpty() && settings->status() == QSettings::AccessError)
+            reason = QStringLiteral("access denied");
+        if (!reason.isEmpty())
+            return Error{EACCES, QStringLiteral("The settings file %1 cannot be read (%2).")
+                                     .arg(settings->fileName(), reason)
+                                     .toStdString()};
+    }
+    return std::nullopt;
 }
 
 bool SettingsStore::verifyWrites() const {

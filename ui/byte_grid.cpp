@@ -43,14 +43,14 @@ CellCommit CommitAscii(const QString& text) {
 
 } // namespace
 
-ByteGrid::ByteGrid(QWidget* page, QWidget* toolPanel, ImageDocument& document)
+ByteGrid::ByteGrid(QWidget* page, QWidget* toolFrame, ImageDocument& document)
     : QObject(page), m_page(page), m_document(document) {
     auto* hex =
-        MakePictureButton(toolPanel, "SpeedButtonHEX", {312, 24, 50, 60},
+        MakePictureButton(toolFrame, "SpeedButtonHEX", {312, 24, 50, 60},
                           DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("HEX")),
                           tr("Show the bytes in hex"));
     auto* ascii =
-        MakePictureButton(toolPanel, "SpeedButtonACSII", {364, 24, 50, 60},
+        MakePictureButton(toolFrame, "SpeedButtonACSII", {364, 24, 50, 60},
                           DrawToolButtonPicture(ButtonPicture::Sheet, QStringLiteral("ASCII")),
                           tr("Show the bytes as characters"));
     m_hexButton = hex;

@@ -23,8 +23,8 @@ class ImageDocument;
 class ByteGrid : public QObject {
     Q_OBJECT
 public:
-    // `page` holds the cells, `toolPanel` the two mode buttons (built now).
-    ByteGrid(QWidget* page, QWidget* toolPanel, ImageDocument& document);
+    // `page` holds the cells, `toolFrame` the two mode buttons (built now).
+    ByteGrid(QWidget* page, QWidget* toolFrame, ImageDocument& document);
 
     void buildCells(); // the 256 cells, at their start-up step
     void refresh();    // document -> every cell; clears the edited and invalid marks

@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QMessageBox>
 
-#include "ui/demo_panel.h"
+#include "ui/demo_setup.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/translations.h"
@@ -19,19 +19,19 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.addHelpOption();
-    const QCommandLineOption demoOption(QStringLiteral("demo"), keyloom::DemoPanel::optionHelp());
+    const QCommandLineOption demoOption(QStringLiteral("demo"), keyloom::DemoSetup::optionHelp());
     parser.addOption(demoOption);
     parser.process(app);
 
-    // The demo panel outlives the window that talks to it.
-    keyloom::DemoPanel demoPanel;
+    // The demo outlives the window that talks to it.
+    keyloom::DemoSetup demo;
     keyloom::MainWindow::StartOptions options;
     if (parser.isSet(demoOption)) {
-        if (const QString problem = demoPanel.start(); !problem.isEmpty()) {
+        if (const QString problem = demo.start(); !problem.isEmpty()) {
             QMessageBox::critical(nullptr, QStringLiteral("Keyloom"), problem);
             return 1;
         }
-        options.demoDevice = demoPanel.device();
+        options.demoDevice = demo.device();
     }
     keyloom::MainWindow window({}, nullptr, options);
     window.show();

@@ -12,7 +12,7 @@
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
 #include "ui/image_document.h"
-#include "ui/key_settings_panel.h"
+#include "ui/key_settings_group.h"
 #include "ui/pages.h"
 #include "ui/port_selector.h"
 #include "ui/tab_control.h"
@@ -34,19 +34,19 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     m_portSelector = new PortSelector(this);
     m_pages = new Pages(this);
     QWidget* page = m_pages->tabs();
-    m_transfers = new TransferController(page, *m_document, m_portSelector->port());
-    m_keySettings = new KeySettingsPanel(page, *m_document);
-    m_pages->buildDataPanels();
-    m_fileActions = new FileActions(m_pages->toolPanel(), *m_document);
-    m_byteGrid = new ByteGrid(page, m_pages->toolPanel(), *m_document);
+    m_transfers = new TransferController(page, *m_document, m_portSelector->line());
+    m_keySettings = new KeySettingsGroup(page, *m_document);
+    m_pages->buildDataFrames();
+    m_fileActions = new FileActions(m_pages->toolFrame(), *m_document);
+    m_byteGrid = new ByteGrid(page, m_pages->toolFrame(), *m_document);
 
     // What shows on which page:  main   data   notes
     m_pages->addRow(
         {[this](bool shown) { m_byteGrid->setCellsVisible(shown); }, {false, true, true}});
-    m_pages->addRow(m_transfers->headerPanel(), true, false, false);
-    m_pages->addRow(m_transfers->transferPanel(), true, true, true);
+    m_pages->addRow(m_transfers->headerFrame(), true, false, false);
+    m_pages->addRow(m_transfers->transferFrame(), true, true, true);
     m_pages->addRow(m_keySettings->widget(), true, false, false);
-    m_pages->addDataPanelRows();
+    m_pages->addDataFrameRows();
 
     connect(m_document, &ImageDocument::modifiedChanged, this, &MainWindow::updateTitle);
     connect(m_portSelector, &PortSelector::userMessage, this, &MainWindow::tellUser);
@@ -154,6 +154,12 @@ void MainWindow::setUpFocusOrder() {
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
+// Start-up in its designed order. Selecting the stored choice opens its port as
+// any pick does (3); then the window is built, and the port is closed and
+// opened once more (6, 7). Kept so: the second open is the one the transfers
+// use and the status label shows, and a port that refused the first (still
+// held by a program that is closing, an adapter still coming up) gets a
+// second chance.
 void MainWindow::startUp() {
     m_startingUp = true;
     m_portSelector->fillList();       // 1
@@ -166,7 +172,7 @@ void MainWindow::startUp() {
         m_portSelector->closePort();
     m_portSelector->openPort();          // 7
     m_transfers->useLargeButtonFont();   // 8
-    m_pages->placeDataPanels();          // 9
+    m_pages->placeDataFrames();          // 9
     m_keySettings->selectFirstActions(); // 10
     m_pages->showCurrentPage();          // 11
     m_startingUp = false;

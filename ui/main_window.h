@@ -16,7 +16,7 @@ namespace keyloom {
 class ByteGrid;
 class FileActions;
 class ImageDocument;
-class KeySettingsPanel;
+class KeySettingsGroup;
 class Pages;
 class PortSelector;
 class TransferController;
@@ -109,7 +109,7 @@ private:
     PortSelector* m_portSelector = nullptr;
     Pages* m_pages = nullptr;
     TransferController* m_transfers = nullptr;
-    KeySettingsPanel* m_keySettings = nullptr;
+    KeySettingsGroup* m_keySettings = nullptr;
     FileActions* m_fileActions = nullptr;
     ByteGrid* m_byteGrid = nullptr;
 };

@@ -12,8 +12,8 @@ namespace keyloom {
 
 class TabControl;
 
-// The three pages of the tab strip ("主畫面", "SPD Data", "SPD 說明"), the panels
-// only the data pages have, and the table of which control shows on which page.
+// The three pages of the tab strip ("主畫面", "SPD Data", "SPD 說明"), the
+// frames only the data pages have, and the table of which control shows on which page.
 class Pages : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +27,9 @@ public:
 
     // "Panel3" (grid headers), "Panel5" (tools and key legend), "Panel6", "Panel8"
     // (explanations), built now; placed at start-up.
-    void buildDataPanels();
-    QWidget* toolPanel() const;
-    void placeDataPanels();
+    void buildDataFrames();
+    QWidget* toolFrame() const;
+    void placeDataFrames();
 
     // A row of the page table: how to show or hide a control, and on which of
     // the three pages it shows.
@@ -39,18 +39,18 @@ public:
     };
     void addRow(Row row);
     void addRow(QWidget* control, bool onMain, bool onData, bool onNotes);
-    void addDataPanelRows(); // the four panels above: rows of their own
+    void addDataFrameRows(); // the four frames above: rows of their own
     void showCurrentPage();
 
 signals:
     void pageChanged();
 
 private:
-    TabControl* m_tabs = nullptr; // "TabControl1"
-    QFrame* m_gridPanel = nullptr;     // "Panel3"
-    QFrame* m_toolPanel = nullptr;     // "Panel5"
-    QFrame* m_emptyPanel = nullptr;    // "Panel6"
-    QFrame* m_notesPanel = nullptr;    // "Panel8"
+    TabControl* m_tabs = nullptr;   // "TabControl1"
+    QFrame* m_gridFrame = nullptr;  // "Panel3"
+    QFrame* m_toolFrame = nullptr;  // "Panel5"
+    QFrame* m_emptyFrame = nullptr; // "Panel6"
+    QFrame* m_notesFrame = nullptr; // "Panel8"
     std::vector<Row> m_table;
 };
 

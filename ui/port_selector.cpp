@@ -5,8 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "link/port_names.h"
-#include "storage/port_device.h"
+#include "ports/port_device.h"
+#include "ports/port_names.h"
+#include "ports/port_open.h"
 #include "storage/settings_store.h"
 #include "storage/utf8.h"
 #include "ui/widgets.h"
@@ -14,39 +15,6 @@
 namespace keyloom {
 
 namespace {
-
-// Why a port did not open and what to do, in the window's words.
-QString OpenProblem(const QString& device, int code) {
-    switch (code) {
-    case EACCES:
-    case EPERM:
-#ifdef Q_OS_LINUX
-        return PortSelector::tr("You have no permission to use %1. Join the dialout group (sudo "
-                                "adduser $USER dialout), then log out and in again.")
-            .arg(device);
-#else
-        return PortSelector::tr("You have no permission to use %1.").arg(device);
-#endif
-    case EBUSY:
-        return PortSelector::tr("%1 is busy: another program (a Keyloom window, a terminal "
-                                "program, keyloom-cli) holds it. Close that, or pick another port.")
-            .arg(device);
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return PortSelector::tr(
-                   "%1 does not exist now: is the adapter plugged in? A COM number "
-                   "can be pointed at another device in the settings file (Ports/COMn).")
-            .arg(device);
-    case ENOTTY:
-        return PortSelector::tr("%1 is no serial line: check the port.").arg(device);
-    default:
-        return PortSelector::tr("%1 could not be opened (system error %2): check the adapter and "
-                                "the port.")
-            .arg(device)
-            .arg(code);
-    }
-}
 
 // The port list reads its items afresh each time it opens, so an adapter
 // plugged in or a settings entry edited since start shows without a restart.
@@ -64,9 +32,68 @@ private:
 
 const QString kPortOpen = QStringLiteral("COM Port 開啟中");
 const QString kPortFailed = QStringLiteral("COM Port 無法開啟");
+
+const Error kNotOpen{EBADF, "the port is not open"};
+
 } // namespace
 
-PortSelector::PortSelector(QWidget* window) : QObject(window) {
+// Stays the same object while ports are opened and closed under it, so the
+// transfers are given it once. Only the GUI thread changes the port, and only
+// while no transfer runs (the list is disabled then).
+class PortSelector::ChosenLine final : public SerialLine {
+public:
+    explicit ChosenLine(const std::unique_ptr<SerialLine>& open) : m_open(open) {}
+    Status purge() override { return m_open ? m_open->purge() : Status(kNotOpen); }
+    Status writeByte(std::uint8_t byte) override {
+        return m_open ? m_open->writeByte(byte) : Status(kNotOpen);
+    }
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override {
+        if (!m_open)
+            return kNotOpen;
+        return m_open->readFor(buf, n, timeoutUs);
+    }
+
+private:
+    const std::unique_ptr<SerialLine>& m_open;
+};
+
+QString PortSelector::openProblemText(PortOpenFailure failure, const QString& device,
+                                      int systemCode) {
+    switch (failure) {
+    case PortOpenFailure::NoPermission:
+#ifdef Q_OS_LINUX
+        return tr("You have no permission to use %1. Join the dialout group (sudo "
+                  "adduser $USER dialout), then log out and in again.")
+            .arg(device);
+#else
+        return tr("You have no permission to use %1.").arg(device);
+#endif
+    case PortOpenFailure::Busy:
+        return tr("%1 is busy: another program (a Keyloom window, a terminal "
+                  "program, keyloom-cli) holds it. Close that, or pick another port.")
+            .arg(device);
+    case PortOpenFailure::HeldByThisRun:
+        return tr("%1 is open in this Keyloom already.").arg(device);
+    case PortOpenFailure::NoSuchDevice:
+        return tr("%1 does not exist now: is the adapter plugged in? A COM number "
+                  "can be pointed at another device in the settings file (Ports/COMn).")
+            .arg(device);
+    case PortOpenFailure::NoDevice:
+        return tr("No port is chosen: pick one in the list.");
+    case PortOpenFailure::NotSerialLine:
+        return tr("%1 is no serial line: check the port.").arg(device);
+    case PortOpenFailure::None:
+    case PortOpenFailure::Other:
+        break;
+    }
+    return tr("%1 could not be opened (system error %2): check the adapter and "
+              "the port.")
+        .arg(device)
+        .arg(systemCode);
+}
+
+PortSelector::PortSelector(QWidget* window)
+    : QObject(window), m_chosen(std::make_unique<ChosenLine>(m_open)) {
     MakeLabel(window, "Label1", QStringLiteral("Com Port"), {16, 17, 57, 13});
     m_portList = new PortList(window, this);
     m_portList->setObjectName(QStringLiteral("ComboBox1"));
@@ -74,6 +101,16 @@ PortSelector::PortSelector(QWidget* window) : QObject(window) {
     // Only the user's pick reopens the port; selecting the stored choice does not.
     connect(m_portList, &QComboBox::activated, this, [this] { openChosenPort(); });
     m_statusLabel = MakeLabel(window, "Label18", QString(), {171, 16, 142, 25});
+}
+
+PortSelector::~PortSelector() = default;
+
+bool PortSelector::isOpen() const {
+    return m_open != nullptr;
+}
+
+SerialLine& PortSelector::line() {
+    return *m_chosen;
 }
 
 void PortSelector::fillList() {
@@ -101,9 +138,7 @@ void PortSelector::updateItems() {
             if (const QString adapter = DescribeAdapter(device); !adapter.isEmpty())
                 tip += QLatin1Char('\n') + adapter;
         } else {
-#ifdef Q_OS_LINUX
             tip += QLatin1Char('\n') + tr("(no such device now)");
-#endif
         }
         m_portList->setItemData(n - 1, tip, Qt::ToolTipRole);
         m_portList->setItemData(n - 1, exists ? QVariant(present) : QVariant(), Qt::FontRole);
@@ -111,19 +146,20 @@ void PortSelector::updateItems() {
 }
 
 void PortSelector::openChosenPort() {
-    const int n = PortNumberForIndex(m_portList->currentIndex());
     // The old port is free for other programs before the new one is tried.
-    m_port.close();
-    m_path = FromUtf8(PortPath(n));
-    m_device = deviceFor(n);
+    closePort();
+    m_portNumber = PortNumberForIndex(m_portList->currentIndex());
+    m_device = deviceFor(m_portNumber);
     openPort();
 }
 
 void PortSelector::openPort() {
-    const Status opened = m_port.open(m_device.toStdString());
-    m_opened = opened.ok();
-    m_statusLabel->setText(m_opened ? kPortOpen : kPortFailed);
-    if (m_opened && isDemo() && m_device == m_demoDevice) {
+    closePort();
+    PortOpening opening =
+        OpenPort(PortChoice{FromUtf8(PortItemText(m_portNumber)), m_device, m_portNumber});
+    m_open = std::move(opening.line);
+    m_statusLabel->setText(isOpen() ? kPortOpen : kPortFailed);
+    if (isOpen() && isDemo() && m_device == m_demoDevice) {
         m_statusLabel->setToolTip(
             tr("Demo: a virtual panel inside Keyloom stands behind %1 for this run only (%2). "
                "It holds a sample room; what is written to it is forgotten when Keyloom "
@@ -131,21 +167,21 @@ void PortSelector::openPort() {
                 .arg(FromUtf8(PortItemText(m_demoPort)), m_device));
         return;
     }
-    if (m_opened) {
+    if (isOpen()) {
         m_statusLabel->setToolTip(m_device);
         return;
     }
     // The status text stays as designed; the tooltip says why and what to do.
-    m_statusLabel->setToolTip(OpenProblem(m_device, opened.error().code));
+    m_statusLabel->setToolTip(
+        openProblemText(opening.problem.failure, m_device, opening.problem.error.code));
 }
 
 void PortSelector::closePort() {
-    m_port.close();
+    m_open.reset();
 }
 
 void PortSelector::markLost(const QString& why) {
-    m_port.close();
-    m_opened = false;
+    closePort();
     m_statusLabel->setText(kPortFailed);
     m_statusLabel->setToolTip(
         why + QLatin1Char('\n') +

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <QObject>
 #include <QString>
 
-#include "link/serial_port.h"
+#include "link/serial_line.h"
 
 class QComboBox;
 class QLabel;
@@ -11,13 +13,16 @@ class QWidget;
 
 namespace keyloom {
 
-// The port: the COM list, the status label beside it, the open serial port and
-// the stored choice. Only the user's pick in the list reopens the port.
+enum class PortOpenFailure;
+
+// The port: the COM list, the status label beside it, the open port and the
+// stored choice. Only the user's pick in the list reopens the port.
 class PortSelector : public QObject {
     Q_OBJECT
 public:
     // Builds "Com Port", the list and the status label on `window`.
     explicit PortSelector(QWidget* window);
+    ~PortSelector() override;
 
     // `keyloom --demo`: `device` (the in-process virtual panel) stands behind the
     // COM number chosen at start, for this run only; nothing goes into the settings.
@@ -37,26 +42,32 @@ public:
     // The device went away under a transfer: the port is closed and says so.
     void markLost(const QString& why);
 
-    bool isOpen() const { return m_opened; }
-    const QString& path() const { return m_path; }     // "\\.\COMn"
+    bool isOpen() const;
     const QString& device() const { return m_device; } // what is opened
-    SerialPort& port() { return m_port; }
+    // The line of whichever port is open now, for the transfers; while none
+    // is, every operation on it fails as "not open".
+    SerialLine& line();
 
     // While a transfer runs the list takes no pick.
     void setListEnabled(bool enabled);
+
+    // Why a port did not open and what to do, in the window's words.
+    static QString openProblemText(PortOpenFailure failure, const QString& device, int systemCode);
 
 signals:
     void userMessage(const QString& title, const QString& text);
 
 private:
+    class ChosenLine;
+
     QString deviceFor(int portNumber) const;
 
-    QComboBox* m_portList = nullptr; // "ComboBox1"
-    QLabel* m_statusLabel = nullptr; // "Label18": open or not; the tooltip says why
-    SerialPort m_port;
-    QString m_path;
+    QComboBox* m_portList = nullptr;      // "ComboBox1"
+    QLabel* m_statusLabel = nullptr;      // "Label18": open or not; the tooltip says why
+    std::unique_ptr<SerialLine> m_open;   // the port while it is open
+    std::unique_ptr<ChosenLine> m_chosen; // hands the transfers on to m_open
+    int m_portNumber = 0;
     QString m_device;
-    bool m_opened = false;
     bool m_saveProblemTold = false;
     QString m_demoDevice;
     int m_demoPort = 0; // the COM number the demo panel stands behind; 0: none

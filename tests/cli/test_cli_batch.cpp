@@ -8,13 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 #include <QProcess>
 #include <QtTest>
 
-#include "cli/batch.h"
-#include "cli/port_choice.h"
-#include "cli/port_list.h"
+#include "cli/exit_status.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
@@ -50,13 +47,10 @@ private slots:
     void init();
     void cleanup();
 
-    void portLists_data();
-    void portLists();
     void mostSeriousExitStatus_data();
     void mostSeriousExitStatus();
     void usageErrors_data();
     void usageErrors();
-    void fileStemsKeepPortsApart();
     void controlCharactersInNamesStayInTheirRow();
 
     void oneFileForEachPort_data();
@@ -83,56 +77,6 @@ void CliBatchTest::init() {
 void CliBatchTest::cleanup() {
     m_tmp.reset();
     m_config.reset();
-}
-
-void CliBatchTest::portLists_data() {
-    QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QStringList>("names"); // empty: refused
-    QTest::addColumn<QString>("problem");
-
-    QTest::newRow("range") << QStringList{QStringLiteral("COM5-COM8")}
-                           << QStringList{QStringLiteral("COM5"), QStringLiteral("COM6"),
-                                          QStringLiteral("COM7"), QStringLiteral("COM8")}
-                           << QString();
-    QTest::newRow("range of one, any case") << QStringList{QStringLiteral("com9-Com9")}
-                                            << QStringList{QStringLiteral("COM9")} << QString();
-    QTest::newRow("ports and ranges in order")
-        << QStringList{QStringLiteral("COM12"), QStringLiteral("COM2-COM3")}
-        << QStringList{QStringLiteral("COM12"), QStringLiteral("COM2"), QStringLiteral("COM3")}
-        << QString();
-    QTest::newRow("a device path with dashes is one port")
-        << QStringList{QStringLiteral("/dev/serial/by-id/usb-FTDI-A-if00")}
-        << QStringList{QStringLiteral("/dev/serial/by-id/usb-FTDI-A-if00")} << QString();
-    QTest::newRow("backwards") << QStringList{QStringLiteral("COM8-COM5")} << QStringList{}
-                               << QStringLiteral("runs backwards");
-    QTest::newRow("beyond the list") << QStringList{QStringLiteral("COM48-COM50")} << QStringList{}
-                                     << QStringLiteral("COM50 is not a port");
-    QTest::newRow("named twice") << QStringList{QStringLiteral("COM5"), QStringLiteral("com5")}
-                                 << QStringList{} << QStringLiteral("COM5 is named twice");
-    QTest::newRow("inside a range")
-        << QStringList{QStringLiteral("COM5-COM7"), QStringLiteral("COM6")} << QStringList{}
-        << QStringLiteral("COM6 is named twice");
-    QTest::newRow("two numbers, one device")
-        << QStringList{QStringLiteral("COM3"), QStringLiteral("/dev/keyloom-test")} << QStringList{}
-        << QStringLiteral("both stand for /dev/keyloom-test");
-}
-
-void CliBatchTest::portLists() {
-    QFETCH(QStringList, texts);
-    QFETCH(QStringList, names);
-    QFETCH(QString, problem);
-    m_config->mapPort(3, QStringLiteral("/dev/keyloom-test"));
-    QString error;
-    const auto ports = cli::ParsePorts(texts, &error);
-    QCOMPARE(ports.has_value(), !names.isEmpty());
-    if (!ports) {
-        QVERIFY2(error.contains(problem), qPrintable(error));
-        return;
-    }
-    QStringList got;
-    for (const cli::PortChoice& port : *ports)
-        got << port.name;
-    QCOMPARE(got, names);
 }
 
 void CliBatchTest::mostSeriousExitStatus_data() {
@@ -210,38 +154,6 @@ void CliBatchTest::usageErrors() {
     QCOMPARE(run.code, 2);
     QVERIFY2(run.err.contains(problem), qPrintable(run.err));
     QCOMPARE(ReadBytes(path(QStringLiteral("full/old.SPD"))), Bytes(Pattern(2)));
-}
-
-// Backups and the files of read -o DIR are named after their port. Names
-// that differ only where a file name cannot follow ("p:1", "p;1", "甲", "乙",
-// "./COM5" beside COM5) used to give one file for two ports.
-void CliBatchTest::fileStemsKeepPortsApart() {
-    QStringList stems;
-    const QStringList devices{QStringLiteral("/dev/ttyUSB0"),
-                              QStringLiteral("/dev/COM5"),
-                              QStringLiteral("./COM5"),
-                              QStringLiteral("links/甲"),
-                              QStringLiteral("links/乙"),
-                              QStringLiteral("/tmp/p:1"),
-                              QStringLiteral("/tmp/p;1"),
-                              QStringLiteral("/tmp/p_1"),
-                              QStringLiteral("/dev/serial/by-id/usb-A"),
-                              QStringLiteral("/dev/.x")};
-    for (const QString& device : devices)
-        stems << cli::PortFileStem({device, device, 0});
-    stems << cli::PortFileStem({QStringLiteral("COM5"), QStringLiteral("/dev/ttyUSB0"), 5});
-    QCOMPARE(QSet<QString>(stems.begin(), stems.end()).size(), stems.size());
-    for (const QString& stem : stems) {
-        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9._+-]*$"))
-                     .match(stem)
-                     .hasMatch(),
-                 qPrintable(stem));
-    }
-    // Readable where nothing was lost; the port's readable part otherwise.
-    QCOMPARE(stems[0], QStringLiteral("ttyUSB0"));
-    QCOMPARE(stems.back(), QStringLiteral("COM5"));
-    QVERIFY2(stems[1].startsWith(QStringLiteral("COM5+")), qPrintable(stems[1]));
-    QVERIFY2(stems[3].startsWith(QStringLiteral("links-_+")), qPrintable(stems[3]));
 }
 
 // A device name with a newline or an escape in it: one row for its port, the
@@ -416,6 +328,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
         const QJsonObject row = rows[name];
         QCOMPARE(row[QStringLiteral("code")].toInt(), 0);
         QCOMPARE(row[QStringLiteral("result")].toString(), QStringLiteral("write complete"));
+        QCOMPARE(row[QStringLiteral("verdict")].toString(), QStringLiteral("verified"));
         QCOMPARE(row[QStringLiteral("verify")].toString(), QStringLiteral("match"));
         QCOMPARE(panel->memory(), image);
         QCOMPARE(panel->writesStored(), 1);
@@ -425,16 +338,23 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
     QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("code")].toInt(), 1);
     QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("verify")].toString(),
              QStringLiteral("1 byte differs"));
+    QCOMPARE(rows[QStringLiteral("COM6")][QStringLiteral("verdict")].toString(),
+             QStringLiteral("mismatch"));
     const QJsonObject lost = rows[Device(unplugged)];
     QCOMPARE(lost[QStringLiteral("code")].toInt(), 3);
-    QCOMPARE(lost[QStringLiteral("result")].toString(), QStringLiteral("write failed"));
+    QCOMPARE(lost[QStringLiteral("result")].toString(),
+             QStringLiteral("write failed, partly written"));
+    QCOMPARE(lost[QStringLiteral("verdict")].toString(), QStringLiteral("partly-written"));
     QVERIFY(lost[QStringLiteral("verify")].isNull());
     QCOMPARE(rows[Device(silent)][QStringLiteral("code")].toInt(), 3);
+    QCOMPARE(rows[Device(silent)][QStringLiteral("verdict")].toString(),
+             QStringLiteral("no-answer"));
     QCOMPARE(silent.writesStored(), 0);
     for (const QString& closed : {missing, Device(held)}) {
         QCOMPARE(rows[closed][QStringLiteral("code")].toInt(), 3);
         QCOMPARE(rows[closed][QStringLiteral("result")].toString(),
                  QStringLiteral("COM Port 無法開啟"));
+        QVERIFY(!rows[closed].contains(QStringLiteral("verdict"))); // nothing was tried
     }
     QCOMPARE(held.readCommands() + int(held.received().size()), 0);
 

@@ -54,7 +54,7 @@ struct Stamped {
 // A scripted line on fake time. The script says which bytes arrive when, which
 // write fails and when the device goes away; the fake records every byte
 // written with its time. A read waits (in fake time) as a real one would: until
-// n bytes are there or 40 ms have passed.
+// n bytes are there or its time limit has passed.
 class FakeLine final : public SerialLine {
 public:
     explicit FakeLine(FakeClock& clock) : m_clock(clock) {}
@@ -96,12 +96,13 @@ public:
         return {};
     }
 
-    Result<std::size_t> read(std::uint8_t* buf, std::size_t n) override {
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
+                                std::int64_t timeoutUs) override {
         if (lost())
             return kLost;
         const std::int64_t start = m_clock.nowUs();
         m_readStarts.push_back(start);
-        std::int64_t end = start + kReadTimeoutMs * 1000;
+        std::int64_t end = start + timeoutUs;
         if (n > 0 && m_in.size() >= n)
             end = std::min(end, std::max(start, m_in[n - 1].timeUs));
         if (m_lostAt >= 0 && m_lostAt <= end)

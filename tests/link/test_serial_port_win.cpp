@@ -14,7 +14,6 @@
 #endif
 #include <windows.h>
 
-#include "link/port_names.h"
 #include "link/serial_port.h"
 #include "tests/support/check.h"
 
@@ -68,26 +67,10 @@ private:
 
 } // namespace
 
-TEST_CASE(com_numbers_map_to_their_device_names) {
-    const struct {
-        int port;
-        const char* device;
-    } table[] = {{1, "\\\\.\\COM1"},
-                 {9, "\\\\.\\COM9"},
-                 {10, "\\\\.\\COM10"},
-                 {49, "\\\\.\\COM49"},
-                 {0, ""},
-                 {50, ""},
-                 {-1, ""}};
-    for (const auto& row : table)
-        CHECK_EQ(DefaultDevice(row.port), std::string(row.device));
-    CHECK_EQ(PortPath(0), std::string("\\\\.\\COM0"));
-}
-
 TEST_CASE(a_missing_device_is_an_error_and_nothing_is_open) {
     const std::string inMissingFolder =
         Utf8(fs::temp_directory_path() / "keyloom-no-such-folder" / "port");
-    for (const std::string& device : {std::string(), PortPath(0), inMissingFolder}) {
+    for (const std::string& device : {std::string(), std::string("\\\\.\\COM0"), inMissingFolder}) {
         SerialPort port;
         const auto opened = port.open(device);
         CHECK(!opened.ok());

@@ -220,8 +220,10 @@ TEST_CASE(read_sends_a_paced_command_and_takes_a_prompt_answer) {
     CHECK_EQ(outcome.count, 512);
     CHECK(std::equal(answer.begin(), answer.end(), outcome.image.begin()));
     const std::int64_t lastByte = kT0 + 175 * kMs + 511 * kByteAt9600Us;
-    // Then one empty read shows the answer has ended.
-    CHECK(clock.nowUs() >= lastByte + 40 * kMs && clock.nowUs() <= lastByte + 80 * kMs);
+    // Then a few quiet byte times show the answer has ended: an answer at line
+    // rate is followed by the shortest quiet wait.
+    CHECK(clock.nowUs() >= lastByte + kSettleQuietUs &&
+          clock.nowUs() <= lastByte + kSettleQuietUs + 5 * kByteAt9600Us);
     CHECK_EQ(outcome.surplusBytes, 0);
 
     // The count starts at 0 once the command is out (the window's bar waits there),
@@ -350,6 +352,30 @@ TEST_CASE(read_answer_table) {
             CHECK(clock.nowUs() >= kT0 + kReadDeadlineUs &&
                   clock.nowUs() <= kT0 + kReadDeadlineUs + 40 * kMs);
         }
+    }
+}
+
+// A USB adapter hands bytes over in bursts, every 16 ms here. The quiet wait
+// after byte 512 follows that rhythm, so the surplus of an over-long answer
+// that comes a burst later is still seen, and an exact answer is still taken.
+TEST_CASE(an_answer_in_bursts_is_judged_by_its_own_rhythm) {
+    for (const std::size_t length : {std::size_t{512}, std::size_t{528}}) {
+        FakeClock clock;
+        FakeLine line(clock);
+        const auto answer = Pattern(length);
+        constexpr std::int64_t kBurstEveryUs = 16 * kMs;
+        constexpr std::size_t kBurst = 16; // bytes per burst, as 16 ms of line time give
+        for (std::size_t at = 0; at < length; at += kBurst)
+            line.arrive(kT0 + 200 * kMs + std::int64_t(at / kBurst) * kBurstEveryUs,
+                        std::vector<std::uint8_t>(answer.begin() + at,
+                                                  answer.begin() + std::min(length, at + kBurst)));
+        RecordingObserver observer(clock);
+
+        const ReadOutcome outcome = RunRead(line, clock, observer);
+
+        CHECK_EQ(outcome.complete, length == 512);
+        CHECK_EQ(outcome.surplusBytes, int(length) - 512);
+        CHECK_EQ(line.unread(), std::size_t{0});
     }
 }
 
@@ -501,7 +527,7 @@ private:
 // command, in a pause, in the middle of the answer or its drain. Nothing is sent
 // after it, and it never ends in success or an image.
 TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
-    const std::int64_t writeStops[] = {10 * kMs, kT0 + 50 * kMs, kT0 + 400 * kMs,
+    const std::int64_t writeStops[] = {kT0 / 2, kT0 + 50 * kMs, kT0 + 400 * kMs,
                                        kT0 + 3'000 * kMs, kT0 + 16'000 * kMs};
     for (const std::int64_t at : writeStops) {
         FakeClock fake;
@@ -524,7 +550,7 @@ TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
             CHECK(sent.timeUs < at);
         CHECK_EQ(observer.only("phase").back(), std::string("failed"));
     }
-    const std::int64_t readStops[] = {10 * kMs, kT0 + 55 * kMs, kT0 + 1'000 * kMs,
+    const std::int64_t readStops[] = {kT0 / 2, kT0 + 55 * kMs, kT0 + 1'000 * kMs,
                                       kT0 + 700 * kMs, kT0 + 2'500 * kMs};
     for (const std::int64_t at : readStops) {
         FakeClock fake;

@@ -1,14 +1,12 @@
 // With the window's language loaded, what Keyloom adds to the window (outcome
 // reasons, questions) and Qt's own dialog buttons carry no English.
-#include <cerrno>
-
-#include <QRegularExpression>
 #include <QtTest>
 
 #include "link/serial_port.h"
 #include "link/transfer.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/demo_panel.h"
+#include "ui/demo_setup.h"
+#include "ui/transfer_words.h"
 #include "ui/cell_edit.h"
 #include "ui/file_actions.h"
 #include "ui/image_document.h"
@@ -17,21 +15,6 @@
 
 using namespace keyloom;
 using namespace keyloom::test;
-
-namespace {
-
-// Names that stay as they are in every language.
-QString WithoutNames(QString text) {
-    // Commands and settings keys are typed as they are, so they stay too.
-    // So are the keys named in tooltips.
-    for (const char* name :
-         {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout", "keyloom-cli",
-          "Ports/COMn", "Keyloom", "SPD", "Big5", "COM", "Ctrl", "Shift"})
-        text.remove(QLatin1String(name));
-    return text;
-}
-
-} // namespace
 
 class LanguageTest : public QObject {
     Q_OBJECT
@@ -49,34 +32,16 @@ private:
 
 void LanguageTest::noEnglishInWhatTheWindowSays() {
     QStringList texts;
-    const SpdImage sent{};
-    WriteOutcome noAnswer;
-    noAnswer.error = Error{ETIMEDOUT, "x"};
-    WriteOutcome lost;
-    lost.framesSent = 4;
-    lost.handshakeCount = 1;
-    lost.error = Error{EIO, "x"};
-    WriteOutcome stopped;
-    stopped.framesSent = 2;
-    stopped.stopped = true;
-    stopped.error = Error{ECANCELED, "x"};
-    WriteOutcome written;
-    written.ok = true;
-    written.framesSent = kDataFrames;
-    ReadOutcome mismatch;
-    mismatch.complete = true;
-    mismatch.count = 512;
-    mismatch.image[10] = 1;
+    // The words of every write verdict are checked in test_write_words.
     ReadOutcome silent;
-    silent.error = Error{ETIMEDOUT, "x"};
+    silent.failure = LineFailure::NoAnswer;
     ReadOutcome shortAnswer;
     shortAnswer.count = 300;
-    shortAnswer.error = Error{ETIMEDOUT, "x"};
+    shortAnswer.failure = LineFailure::ShortAnswer;
+    ReadOutcome longAnswer;
+    longAnswer.failure = LineFailure::LongAnswer;
     for (const TransferReport& r :
-         {ReportWrite(noAnswer, nullptr, sent), ReportWrite(lost, nullptr, sent),
-          ReportWrite(stopped, nullptr, sent), ReportWrite(written, nullptr, sent),
-          ReportWrite(written, &mismatch, sent), ReportWrite(written, &silent, sent),
-          ReportRead(silent), ReportRead(shortAnswer)})
+         {ReportRead(silent), ReportRead(shortAnswer), ReportRead(longAnswer)})
         texts << r.status << r.reason;
 
     // A port that does not open, a file that does not load, a busy port.
@@ -134,28 +99,26 @@ void LanguageTest::noEnglishInWhatTheWindowSays() {
           << QCoreApplication::translate("QPlatformTheme", "Cancel")
           << QCoreApplication::translate("QFileDialog", "File &name:");
 
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (const QString& text : texts) {
         QVERIFY(!text.isEmpty());
-        QVERIFY2(!latin.match(WithoutNames(text)).hasMatch(), qPrintable(text));
+        QVERIFY2(!HasEnglish(text), qPrintable(text));
     }
 }
 
 void LanguageTest::noEnglishInTheDemoAndTheOpenDialog() {
-    DemoPanel demo;
+    DemoSetup demo;
     QCOMPARE(demo.start(), QString());
     Window w(MainWindow::StartOptions{demo.device()});
     w.show();
     const QStringList texts{
         w->windowTitle(),
         w.child(QStringLiteral("Label18"))->toolTip().remove(demo.device()),
-        DemoPanel::optionHelp(),
+        DemoSetup::optionHelp(),
         FileActions::openFilters().remove(QStringLiteral("*.SPD")),
     };
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     for (const QString& text : texts) {
         QVERIFY(!text.isEmpty());
-        QVERIFY2(!latin.match(WithoutNames(text)).hasMatch(), qPrintable(text));
+        QVERIFY2(!HasEnglish(text), qPrintable(text));
     }
 }
 
@@ -165,9 +128,7 @@ void LanguageTest::unreadableSettingsAreToldInChinese() {
     QCOMPARE(w.messages.size(), 1);
     const QString text = w.messages.first();
     QVERIFY2(text.contains(QStringLiteral("無法讀取設定檔")), qPrintable(text));
-    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
-    QVERIFY2(!latin.match(WithoutNames(QString(text).remove(m_config->file()))).hasMatch(),
-             qPrintable(text));
+    QVERIFY2(!HasEnglish(QString(text).remove(m_config->file())), qPrintable(text));
     QVERIFY(QDir(m_config->file()).removeRecursively());
 }
 

@@ -145,25 +145,22 @@ void StartupTest::controlsStandWhereDesigned() {
     }
 }
 
+// The device names of the COM numbers themselves are tested with the port
+// place (tests/ports); here the window follows them.
 void StartupTest::portPathFollowsTheSelection_data() {
     QTest::addColumn<int>("index");
-    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("device");
-    QTest::newRow("item 0") << 0 << QStringLiteral("\\\\.\\COM1") << QStringLiteral("/dev/ttyS0");
-    QTest::newRow("item 9") << 9 << QStringLiteral("\\\\.\\COM10")
-                            << QStringLiteral("/dev/ttyUSB5");
-    QTest::newRow("item 48") << 48 << QStringLiteral("\\\\.\\COM49")
-                             << QStringLiteral("/dev/ttyUSB44");
-    QTest::newRow("no selection") << -1 << QStringLiteral("\\\\.\\COM0") << QString();
+    QTest::newRow("item 0") << 0 << QStringLiteral("/dev/ttyS0");
+    QTest::newRow("item 9") << 9 << QStringLiteral("/dev/ttyUSB5");
+    QTest::newRow("item 48") << 48 << QStringLiteral("/dev/ttyUSB44");
+    QTest::newRow("no selection") << -1 << QString();
 }
 
 void StartupTest::portPathFollowsTheSelection() {
     QFETCH(int, index);
-    QFETCH(QString, path);
     QFETCH(QString, device);
     Window w;
     w.pickPort(index);
-    QCOMPARE(w->portSelector().path(), path);
     QCOMPARE(w->portSelector().device(), device);
     if (index < 0)
         QCOMPARE(w.child<QLabel>(QStringLiteral("Label18"))->text(), kFailed);

@@ -12,7 +12,7 @@
 #include "sim/virtual_panel.h"
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
-#include "ui/demo_panel.h"
+#include "ui/demo_setup.h"
 #include "ui/tab_control.h"
 #include "ui/window_keys.h"
 #include "tests/support/pattern.h"
@@ -399,7 +399,7 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
     if (stored.isValid())
         m_config->set(QStringLiteral("ComPortIndex"), stored);
     m_config->mapPort(7, QStringLiteral("/nonexistent/ttyKeyloom"));
-    DemoPanel demo;
+    DemoSetup demo;
     QCOMPARE(demo.start(), QString());
     QTemporaryDir files;
     {
@@ -417,7 +417,7 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
         QVERIFY(WaitForEnd(w, 25000));
         QVERIFY2(Text(w, "Label6") == QStringLiteral("讀取完成"),
                  qPrintable(w->transfers().lastReport().reason));
-        QCOMPARE(w->image(), DemoPanel::SampleRoom());
+        QCOMPARE(w->image(), DemoSetup::SampleRoom());
 
         // A file title keeps the demo mark; the folder is not remembered.
         const QString saved = files.filePath(QStringLiteral("room.SPD"));

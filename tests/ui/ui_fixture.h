@@ -1,25 +1,22 @@
 #pragma once
 
 // Shared pieces of the window tests: a private config folder, pseudo-terminals to
-// stand in for serial ports, and ways to reach widgets by their designer names.
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-#endif
+// stand in for serial ports (tests/support/pty.h), and ways to reach widgets by
+// their designer names.
 
 #include <memory>
 #include <optional>
 
 #include <QComboBox>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include "tests/support/pty.h"
 #include "tests/support/temp_config.h"
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
@@ -29,30 +26,6 @@
 #include "ui/transfer_controller.h"
 
 namespace keyloom::test {
-
-#ifndef _WIN32
-// A pseudo-terminal whose slave side plays a serial device.
-class Pty {
-public:
-    Pty() {
-        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_master >= 0 && grantpt(m_master) == 0 && unlockpt(m_master) == 0)
-            m_path = QString::fromLocal8Bit(ptsname(m_master));
-    }
-    ~Pty() {
-        if (m_master >= 0)
-            ::close(m_master);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    const QString& path() const { return m_path; }
-    int master() const { return m_master; }
-
-private:
-    int m_master = -1;
-    QString m_path;
-};
-#endif
 
 template <class T = QWidget> T* Child(const QWidget& parent, const QString& name) {
     T* child = parent.findChild<T*>(name);
@@ -72,6 +45,18 @@ inline void Press(QWidget& window, const QKeySequence& key) {
     QWidget* target = window.focusWidget() ? window.focusWidget() : &window;
     const QKeyCombination k = key[0];
     QTest::keyClick(target, k.key(), k.keyboardModifiers());
+}
+
+// Whether `text` holds English words, besides the names that stay as they are
+// in every language: commands and settings keys are typed as they are, and so
+// are the keys named in tooltips.
+inline bool HasEnglish(QString text) {
+    for (const char* name :
+         {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout", "keyloom-cli",
+          "Ports/COMn", "Keyloom", "SPD", "Big5", "COM", "Ctrl", "Shift"})
+        text.remove(QLatin1String(name));
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
+    return latin.match(text).hasMatch();
 }
 
 // Puts `image` into the window's document as an image kept somewhere (as a

@@ -93,6 +93,34 @@
         <source>The panel&apos;s answer stopped after %1 of %2 bytes.</source>
         <translation>面板的回應在 %2 個位元組中的 %1 個後中斷。</translation>
     </message>
+    <message>
+        <source>The line did not go quiet before the command: another device may be sending on it.</source>
+        <translation>送出命令前線路一直沒有靜止:可能有其他裝置正在線路上傳送資料。</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s answer to the read-back ran past %1 bytes.</source>
+        <translation>面板對讀回的回應超過 %1 個位元組。</translation>
+    </message>
+    <message>
+        <source>Read before writing: the panel holds this image already, so nothing was written.</source>
+        <translation>燒錄前已讀取:面板內容已與資料相同,因此沒有燒錄。</translation>
+    </message>
+    <message>
+        <source>The panel gave no whole answer to the read before writing, so nothing was sent.</source>
+        <translation>燒錄前的讀取沒有得到面板完整的回應,因此沒有送出任何資料。</translation>
+    </message>
+    <message>
+        <source>Nothing was sent.</source>
+        <translation>沒有送出任何資料。</translation>
+    </message>
+    <message>
+        <source>What the panel held could not be kept, so nothing was written.</source>
+        <translation>無法保存面板原有的內容,因此沒有燒錄。</translation>
+    </message>
+    <message>
+        <source>The panel&apos;s answer ran past %1 bytes: which of them are the image cannot be told.</source>
+        <translation>面板的回應超過 %1 個位元組:無法判斷其中哪些才是資料。</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::ByteGrid</name>
@@ -110,7 +138,7 @@
     </message>
 </context>
 <context>
-    <name>keyloom::DemoPanel</name>
+    <name>keyloom::DemoSetup</name>
     <message>
         <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings. Linux only.</source>
         <translation>不接面板試用 Keyloom:程式內的虛擬面板(內含一間範例會議室的設定)只在這次執行時接在所選的 COM 連接埠上。設定檔不會有任何變更。僅限 Linux。</translation>
@@ -233,7 +261,7 @@ The existing file was left as it was.</source>
     </message>
 </context>
 <context>
-    <name>keyloom::KeySettingsPanel</name>
+    <name>keyloom::KeySettingsGroup</name>
     <message>
         <source>Baud rate</source>
         <translation>鮑率</translation>
@@ -374,6 +402,14 @@ Check that this file or its folder can be written.</source>
     <message>
         <source>Demo: a virtual panel inside Keyloom stands behind %1 for this run only (%2). It holds a sample room; what is written to it is forgotten when Keyloom closes. Nothing is stored in the settings.</source>
         <translation>示範:Keyloom 內的虛擬面板只在這次執行時接在 %1 上 (%2)。它存有一間範例會議室的設定;燒錄給它的資料在 Keyloom 關閉後就會消失。設定檔不會有任何變更。</translation>
+    </message>
+    <message>
+        <source>%1 is open in this Keyloom already.</source>
+        <translation>%1 已由這個 Keyloom 開啟。</translation>
+    </message>
+    <message>
+        <source>No port is chosen: pick one in the list.</source>
+        <translation>尚未選擇連接埠:請在清單中選擇一個。</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,9 @@
 #include "port_list.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace keyloom::cli {
+namespace keyloom {
 
 namespace {
 
@@ -74,21 +73,4 @@ std::optional<std::vector<PortChoice>> ParsePorts(const QStringList& texts, QStr
     return ports;
 }
 
-QString OutputFolderProblem(const QString& dir) {
-    if (dir.isEmpty())
-        return QStringLiteral("-o needs a folder when several ports are read");
-    const QFileInfo info(dir);
-    if (!info.exists())
-        return {};
-    if (!info.isDir())
-        return QStringLiteral("%1 is no folder; with several ports -o names a folder for one file "
-                              "per port")
-            .arg(dir);
-    if (!QDir(dir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
-        return QStringLiteral("the folder %1 holds other files; name a new or empty folder, so no "
-                              "file is replaced and the port files stand apart")
-            .arg(dir);
-    return {};
-}
-
-} // namespace keyloom::cli
+} // namespace keyloom

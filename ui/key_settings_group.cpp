@@ -1,4 +1,4 @@
-#include "key_settings_panel.h"
+#include "key_settings_group.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ QComboBox* MakeList(QWidget* parent, const QString& name, const QRect& geometry,
 
 } // namespace
 
-KeySettingsPanel::KeySettingsPanel(QWidget* page, ImageDocument& document)
+KeySettingsGroup::KeySettingsGroup(QWidget* page, ImageDocument& document)
     : QObject(page), m_document(document) {
     m_group = new QGroupBox(QStringLiteral("Resoult of Module  Test"), page);
     m_group->setObjectName(QStringLiteral("GroupBox1"));
@@ -124,11 +124,11 @@ KeySettingsPanel::KeySettingsPanel(QWidget* page, ImageDocument& document)
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     m_focusOrder = order;
-    connect(&m_document, &ImageDocument::bytesChanged, this, &KeySettingsPanel::onBytesChanged);
-    connect(&m_document, &ImageDocument::editsWanted, this, &KeySettingsPanel::commitEdited);
+    connect(&m_document, &ImageDocument::bytesChanged, this, &KeySettingsGroup::onBytesChanged);
+    connect(&m_document, &ImageDocument::editsWanted, this, &KeySettingsGroup::commitEdited);
 }
 
-void KeySettingsPanel::connectUserEdits(QComboBox* list) {
+void KeySettingsGroup::connectUserEdits(QComboBox* list) {
     connect(list, &QComboBox::activated, this, [this, list] { takeChoice(list); });
     connect(list->lineEdit(), &QLineEdit::textEdited, this,
             [this, list] { m_edited.insert(list); });
@@ -142,17 +142,17 @@ void KeySettingsPanel::connectUserEdits(QComboBox* list) {
     list->installEventFilter(this);
 }
 
-bool KeySettingsPanel::eventFilter(QObject* watched, QEvent* event) {
+bool KeySettingsGroup::eventFilter(QObject* watched, QEvent* event) {
     if (LeaveHistoryKeyToWindow(event))
         return true;
     return QObject::eventFilter(watched, event);
 }
 
-QWidget* KeySettingsPanel::widget() const {
+QWidget* KeySettingsGroup::widget() const {
     return m_group;
 }
 
-int KeySettingsPanel::offsetOf(const QComboBox* list) const {
+int KeySettingsGroup::offsetOf(const QComboBox* list) const {
     if (list == m_baudList)
         return kBaudIndexOffset;
     for (int k = 0; k < kKeyCount; ++k) {
@@ -162,31 +162,31 @@ int KeySettingsPanel::offsetOf(const QComboBox* list) const {
     return -1;
 }
 
-QString KeySettingsPanel::stepName(const QComboBox* list) const {
+QString KeySettingsGroup::stepName(const QComboBox* list) const {
     if (list == m_baudList)
         return tr("Baud rate");
     const int k = offsetOf(list) - kLinkActionOffset;
     return tr("Linked action of %1").arg(FromUtf8(kKeys[std::size_t(k)].caption));
 }
 
-void KeySettingsPanel::selectFirstActions() {
+void KeySettingsGroup::selectFirstActions() {
     for (QComboBox* list : m_actionLists)
         list->setCurrentIndex(0);
 }
 
-void KeySettingsPanel::takeChoice(QComboBox* list) {
+void KeySettingsGroup::takeChoice(QComboBox* list) {
     m_edited.remove(list);
     m_document.setByte(offsetOf(list), ListIndexToByte(list->currentIndex()), stepName(list));
 }
 
-QList<ByteEdit> KeySettingsPanel::choices() const {
+QList<ByteEdit> KeySettingsGroup::choices() const {
     QList<ByteEdit> edits{{kBaudIndexOffset, ListIndexToByte(m_baudList->currentIndex())}};
     for (const QComboBox* list : m_actionLists)
         edits.append({offsetOf(list), ListIndexToByte(list->currentIndex())});
     return edits;
 }
 
-void KeySettingsPanel::commitEdited() {
+void KeySettingsGroup::commitEdited() {
     if (m_edited.contains(m_baudList))
         takeChoice(m_baudList);
     for (QComboBox* list : m_actionLists) {
@@ -195,7 +195,7 @@ void KeySettingsPanel::commitEdited() {
     }
 }
 
-bool KeySettingsPanel::takeBackTyping() {
+bool KeySettingsGroup::takeBackTyping() {
     const auto typing = std::find_if(m_edited.cbegin(), m_edited.cend(),
                                      [](const QComboBox* list) { return list->hasFocus(); });
     if (typing == m_edited.cend())
@@ -204,7 +204,7 @@ bool KeySettingsPanel::takeBackTyping() {
     return true;
 }
 
-void KeySettingsPanel::showByte(QComboBox* list) {
+void KeySettingsGroup::showByte(QComboBox* list) {
     m_edited.remove(list);
     const int entries = list == m_baudList ? int(kBaudTexts.size()) : int(kLinkActionTexts.size());
     const int index = ByteToListIndex(m_document.byteAt(offsetOf(list)), entries);
@@ -213,13 +213,13 @@ void KeySettingsPanel::showByte(QComboBox* list) {
     list->setEditText(index >= 0 ? list->itemText(index) : QString());
 }
 
-void KeySettingsPanel::refresh() {
+void KeySettingsGroup::refresh() {
     showByte(m_baudList);
     for (QComboBox* list : m_actionLists)
         showByte(list);
 }
 
-void KeySettingsPanel::onBytesChanged(const QList<int>& offsets) {
+void KeySettingsGroup::onBytesChanged(const QList<int>& offsets) {
     for (int offset : offsets) {
         if (offset == kBaudIndexOffset)
             showByte(m_baudList);

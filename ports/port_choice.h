@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace keyloom::cli {
+namespace keyloom {
 
 // The port a command talks to, as the user named it and as it is opened.
 struct PortChoice {
@@ -12,9 +12,14 @@ struct PortChoice {
     QString device; // what is opened
     int number = 0; // the COM number; 0 when a device path was given
 
-    // "COM8 (/dev/ttyUSB3)" or just the path, for messages.
+    // "COM8 (/dev/ttyUSB3)" or just the path, for messages. As given: a front
+    // end that prints it where a control character would act escapes it.
     QString label() const;
 };
+
+// COMn as the window and keyloom-cli map it: its device from the settings or
+// the default rule. Port 0 (nothing chosen) has no device.
+PortChoice ComPort(int portNumber);
 
 // `text` is COMn (n = 1..49, ASCII letters in any case), mapped to a device as
 // the window maps it, or else a device path: a text with a path separator in
@@ -24,9 +29,6 @@ struct PortChoice {
 // but is none; taken as a device path, those would only fail to open.
 std::optional<PortChoice> ParsePort(const QString& text, QString* error);
 
-// Whether `device` exists now.
-bool DeviceExists(const QString& device);
-
 // The port's part of a file name (a backup, a file of read -o DIR): "COM8";
 // "ttyUSB0" for /dev/ttyUSB0; for any other device path its readable part
 // followed by "+" and 8 hex digits of a hash of the whole path
@@ -35,4 +37,4 @@ bool DeviceExists(const QString& device);
 // empty, never starting with '.' or '-'.
 QString PortFileStem(const PortChoice& port);
 
-} // namespace keyloom::cli
+} // namespace keyloom

@@ -17,15 +17,14 @@ class VirtualPanel;
 // its own, so Keyloom can be tried without the hardware. It holds a sample room
 // until a write replaces it, and forgets everything when the program ends.
 // Linux only: the virtual panel needs pseudo-terminals.
-class DemoPanel {
-    Q_DECLARE_TR_FUNCTIONS(keyloom::DemoPanel)
+class DemoSetup {
+    Q_DECLARE_TR_FUNCTIONS(keyloom::DemoSetup)
 public:
-    DemoPanel();
-    ~DemoPanel(); // stops the panel
-    DemoPanel(const DemoPanel&) = delete;
-    DemoPanel& operator=(const DemoPanel&) = delete;
+    DemoSetup();
+    ~DemoSetup(); // stops the panel
+    DemoSetup(const DemoSetup&) = delete;
+    DemoSetup& operator=(const DemoSetup&) = delete;
 
-    static bool available(); // false where there is no virtual panel (Windows)
     static QString optionHelp();
 
     // Starts the panel; empty on success, else why not, in the window's language.

@@ -19,11 +19,11 @@ namespace keyloom {
 // keys, the baud list, and the code fields the installer keeps notes in. The
 // lists show and set bytes 144..152 and 288 of the document: a choice is one
 // step, taken at once; a text typed into a list when the list is left.
-class KeySettingsPanel : public QObject {
+class KeySettingsGroup : public QObject {
     Q_OBJECT
 public:
     // Builds "GroupBox1" and its contents on `page`.
-    KeySettingsPanel(QWidget* page, ImageDocument& document);
+    KeySettingsGroup(QWidget* page, ImageDocument& document);
 
     QWidget* widget() const;
 

@@ -13,17 +13,13 @@ QString DeviceForPort(int portNumber);
 // Whether the device for port n comes from a "Ports/COMn" entry rather than the rule.
 bool PortIsMapped(int portNumber);
 
-// Whether a device of that name exists now (Linux: the file is there; Windows:
-// not known without opening it, so false).
+// Whether a device of that name exists now. Linux: something stands at the
+// path. Windows: "\\.\COMn" is no file, so the DOS device table is asked
+// whether COMn is there now.
 bool DeviceExists(const QString& device);
 
 // The adapter behind a device as Linux knows it: vendor, model and serial from
 // the /dev/serial/by-id link to it, or from sysfs; empty when nothing is known.
 QString DescribeAdapter(const QString& device);
-
-// What a user can do about a port that would not open, by the errno-style code
-// of the failure (busy, no permission, missing device, ...). The window's status
-// tooltip and keyloom-cli both give this advice.
-QString PortOpenAdvice(int errorCode);
 
 } // namespace keyloom

@@ -1,4 +1,4 @@
-#include "demo_panel.h"
+#include "demo_setup.h"
 
 #include <cstring>
 
@@ -14,25 +14,17 @@ class VirtualPanel {};
 
 namespace keyloom {
 
-DemoPanel::DemoPanel() = default;
+DemoSetup::DemoSetup() = default;
 
-DemoPanel::~DemoPanel() = default;
+DemoSetup::~DemoSetup() = default;
 
-bool DemoPanel::available() {
-#ifdef KEYLOOM_HAS_DEMO
-    return true;
-#else
-    return false;
-#endif
-}
-
-QString DemoPanel::optionHelp() {
+QString DemoSetup::optionHelp() {
     return tr("Try Keyloom without a panel: a virtual panel inside the program, holding a "
               "sample room, stands behind the chosen COM port for this run only. Nothing is "
               "stored in the settings. Linux only.");
 }
 
-QString DemoPanel::start() {
+QString DemoSetup::start() {
 #ifdef KEYLOOM_HAS_DEMO
     m_panel = std::make_unique<sim::VirtualPanel>();
     if (const Status started = m_panel->start(); !started) {
@@ -48,7 +40,7 @@ QString DemoPanel::start() {
 #endif
 }
 
-QString DemoPanel::device() const {
+QString DemoSetup::device() const {
 #ifdef KEYLOOM_HAS_DEMO
     if (m_panel)
         return FromUtf8(m_panel->devicePath());
@@ -56,7 +48,7 @@ QString DemoPanel::device() const {
     return {};
 }
 
-SpdImage DemoPanel::memory() const {
+SpdImage DemoSetup::memory() const {
 #ifdef KEYLOOM_HAS_DEMO
     if (m_panel)
         return m_panel->memory();
@@ -64,7 +56,7 @@ SpdImage DemoPanel::memory() const {
     return {};
 }
 
-SpdImage DemoPanel::SampleRoom() {
+SpdImage DemoSetup::SampleRoom() {
     SpdImage image{};
     for (std::size_t k = 0; k < 9; ++k) {
         image[16 * k] = static_cast<std::uint8_t>(0x10 + k);

@@ -6,9 +6,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/port_choice.h"
+#include "ports/port_choice.h"
 
-namespace keyloom::cli {
+namespace keyloom {
 
 // Every --port of a command, in the order given, a range "COM5-COM12" taken as
 // COM5, COM6, ... COM12. Returns nothing, with `error` set, for a bad port or
@@ -16,8 +16,4 @@ namespace keyloom::cli {
 // same device): two transfers on one line would spoil each other.
 std::optional<std::vector<PortChoice>> ParsePorts(const QStringList& texts, QString* error);
 
-// A folder that is to hold one file per port: it must not exist yet, or be an
-// empty folder. Returns an empty text when it may be used, else why not.
-QString OutputFolderProblem(const QString& dir);
-
-} // namespace keyloom::cli
+} // namespace keyloom

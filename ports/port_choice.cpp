@@ -1,32 +1,22 @@
 #include "port_choice.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QRegularExpression>
 
-#include "cli/image_words.h"
-#include "link/port_names.h"
-#include "storage/port_device.h"
+#include "ports/port_device.h"
+#include "ports/port_names.h"
+#include "storage/utf8.h"
 
-#ifdef Q_OS_WIN
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
-
-namespace keyloom::cli {
+namespace keyloom {
 
 QString PortChoice::label() const {
-    // A device path may hold a newline or an escape: shown, never obeyed.
     if (number == 0 || device == name)
-        return Printable(device);
-    return QStringLiteral("%1 (%2)").arg(name, Printable(device));
+        return device;
+    return QStringLiteral("%1 (%2)").arg(name, device);
+}
+
+PortChoice ComPort(int portNumber) {
+    return PortChoice{FromUtf8(PortItemText(portNumber)), DeviceForPort(portNumber), portNumber};
 }
 
 namespace {
@@ -67,7 +57,7 @@ std::optional<PortChoice> ParsePort(const QString& text, QString* error) {
                          .arg(kPortCount);
             return std::nullopt;
         }
-        return PortChoice{QStringLiteral("COM%1").arg(n), DeviceForPort(n), n};
+        return ComPort(n);
     }
     if (HasPathSeparator(trimmed) || DeviceExists(text))
         return PortChoice{text, text, 0};
@@ -91,22 +81,6 @@ std::optional<PortChoice> ParsePort(const QString& text, QString* error) {
                  .arg(text)
                  .arg(kPortCount);
     return std::nullopt;
-}
-
-bool DeviceExists(const QString& device) {
-    if (device.isEmpty())
-        return false;
-#ifdef Q_OS_WIN
-    // "\\.\COMn" is no file; the DOS device table knows whether COMn is there now.
-    QString name = device;
-    if (name.startsWith(QLatin1String("\\\\.\\")))
-        name = name.mid(4);
-    wchar_t target[1024];
-    return QueryDosDeviceW(reinterpret_cast<const wchar_t*>(name.utf16()), target, 1024) != 0;
-#else
-    struct stat info {};
-    return ::stat(QFile::encodeName(device).constData(), &info) == 0;
-#endif
 }
 
 QString PortFileStem(const PortChoice& port) {
@@ -154,4 +128,4 @@ QString PortFileStem(const PortChoice& port) {
     return plain + QLatin1Char('+') + QString::fromLatin1(hash);
 }
 
-} // namespace keyloom::cli
+} // namespace keyloom

@@ -1,12 +1,20 @@
 #include "port_device.h"
 
-#include <cerrno>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include "link/port_names.h"
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include "ports/port_names.h"
 #include "storage/settings_store.h"
 
 namespace keyloom {
@@ -24,11 +32,17 @@ bool PortIsMapped(int portNumber) {
 }
 
 bool DeviceExists(const QString& device) {
-#ifdef Q_OS_LINUX
-    return !device.isEmpty() && QFileInfo::exists(device);
+    if (device.isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    // "\\.\COMn" is no file; the DOS device table knows whether COMn is there now.
+    QString name = device;
+    if (name.startsWith(QLatin1String("\\\\.\\")))
+        name = name.mid(4);
+    wchar_t target[1024];
+    return QueryDosDeviceW(reinterpret_cast<const wchar_t*>(name.utf16()), target, 1024) != 0;
 #else
-    (void)device;
-    return false;
+    return QFileInfo::exists(device);
 #endif
 }
 
@@ -67,33 +81,6 @@ QString DescribeAdapter(const QString& device) {
     (void)device;
     return {};
 #endif
-}
-
-QString PortOpenAdvice(int errorCode) {
-    switch (errorCode) {
-    case EACCES:
-    case EPERM:
-#ifdef Q_OS_LINUX
-        return QStringLiteral("Permission denied: your user may not use serial ports. Join the "
-                              "dialout group (sudo adduser $USER dialout), then log out and in "
-                              "again.");
-#else
-        return QStringLiteral("Permission denied: ask for the rights to use this device.");
-#endif
-    case EBUSY:
-        return QStringLiteral("The port is busy. Another program (a Keyloom window, a terminal "
-                              "program, keyloom-cli) holds it: close that, or pick another port.");
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return QStringLiteral("No such device now: is the adapter plugged in? A COM number can be "
-                              "pointed at another device in the settings file (Ports/COMn); "
-                              "'keyloom-cli ports' lists the devices that exist.");
-    case ENOTTY:
-        return QStringLiteral("This device is no serial line: check the port.");
-    default:
-        return QStringLiteral("Check the adapter and the port.");
-    }
 }
 
 } // namespace keyloom
