@@ -21,6 +21,7 @@ public:
 
     Status purge() override;
     Status writeByte(std::uint8_t byte) override;
+    Status drain() override { return m_inner.drain(); }
     Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
                                 std::int64_t timeoutUs) override;
 

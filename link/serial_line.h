@@ -19,6 +19,14 @@ public:
     // Hand one byte to the line; gives up (error) after kWriteTimeoutMs.
     virtual Status writeByte(std::uint8_t byte) = 0;
 
+    // Wait until every byte handed over has left for the line: writeByte returns
+    // once the system holds the byte, which on a real port is before it is on
+    // the wire. The panel times its pauses from the end of a frame on the wire,
+    // so the engine drains before it starts one. Gives up (error) after
+    // kWriteTimeoutMs. A line whose writeByte already returns with the byte on
+    // the wire need not override this.
+    virtual Status drain() { return {}; }
+
     // Read up to n bytes into buf. Returns when n bytes have arrived or
     // `timeoutUs` after the call, with the count read (possibly 0). A lost
     // device (hang-up, unplugged adapter) is an error, not 0 bytes.

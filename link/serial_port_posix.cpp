@@ -170,6 +170,28 @@ Status SerialPort::writeByte(std::uint8_t byte) {
     }
 }
 
+Status SerialPort::drain() {
+    if (m_fd < 0)
+        return kNotOpen;
+    // The bytes still in the system's output queue, looked at every millisecond
+    // rather than tcdrain(), which has no time limit.
+    const std::int64_t deadline = NowUs() + std::int64_t{kWriteTimeoutMs} * 1000;
+    for (;;) {
+        int queued = 0;
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+            return errno == EIO ? kLost : SystemError("drain", errno);
+        if (queued <= 0)
+            return {};
+        if (NowUs() >= deadline)
+            return Error{ETIMEDOUT, "the line did not send its bytes within " +
+                                        std::to_string(kWriteTimeoutMs) + " ms"};
+        pollfd p{m_fd, 0, 0};
+        PollFor(p, 1000);
+        if (IsLost(p.revents))
+            return kLost;
+    }
+}
+
 Result<std::size_t> SerialPort::readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) {
     if (m_fd < 0)
         return kNotOpen;

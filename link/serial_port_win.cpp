@@ -212,6 +212,26 @@ Status SerialPort::writeByte(std::uint8_t byte) {
     return {};
 }
 
+Status SerialPort::drain() {
+    if (!m_handle)
+        return kNotOpen;
+    // The driver's output queue, looked at every millisecond: FlushFileBuffers
+    // would wait as long as the driver likes.
+    const ULONGLONG deadline = GetTickCount64() + kWriteTimeoutMs;
+    for (;;) {
+        DWORD errors = 0;
+        COMSTAT state{};
+        if (!ClearCommError(AsHandle(m_handle), &errors, &state))
+            return LineError("drain", GetLastError());
+        if (state.cbOutQue == 0)
+            return {};
+        if (GetTickCount64() >= deadline)
+            return Error{ETIMEDOUT, "the line did not send its bytes within " +
+                                        std::to_string(kWriteTimeoutMs) + " ms"};
+        Sleep(1);
+    }
+}
+
 Result<std::size_t> SerialPort::readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) {
     if (!m_handle)
         return kNotOpen;

@@ -134,6 +134,9 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
         if (auto written = line.writeByte(byte); !written)
             return fail(Context("write command", written.error()));
     }
+    // The pauses count from the end of a frame on the wire, as the panel sees it.
+    if (auto drained = line.drain(); !drained)
+        return fail(Context("write command", drained.error()));
     if (!pacer.pause(kHandshakePauseUs))
         return fail(kStoppedError);
 
@@ -162,6 +165,8 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                             written.error()));
             ++outcome.dataBytesSent;
         }
+        if (auto drained = line.drain(); !drained)
+            return fail(Context("data frame " + std::to_string(block), drained.error()));
         outcome.framesSent = block + 1;
         observer.frameSent(block);
         if (!pacer.pause(kFramePauseUs))

@@ -73,6 +73,11 @@ public:
     void loseAt(std::int64_t atUs) { m_lostAt = atUs; }
     // Line time of one byte, spent inside writeByte.
     void setWriteCostUs(std::int64_t us) { m_writeCostUs = us; }
+    // Line time of one byte spent on the wire after writeByte has returned, as
+    // on a real port with an output queue; drain() waits for it.
+    void setQueuedLineTimeUs(std::int64_t us) { m_queuedLineTimeUs = us; }
+    // When the last byte written has left (or leaves) for the line.
+    std::int64_t wireFreeAt() const { return m_wireFreeAt; }
 
     Status purge() override {
         if (lost())
@@ -93,11 +98,18 @@ public:
             return it->second;
         m_written.push_back({m_clock.nowUs(), byte});
         m_clock.sleepUs(m_writeCostUs);
+        m_wireFreeAt = std::max(m_wireFreeAt, m_clock.nowUs()) + m_queuedLineTimeUs;
         return {};
     }
 
-    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
-                                std::int64_t timeoutUs) override {
+    Status drain() override {
+        if (lost())
+            return kLost;
+        m_clock.advanceTo(m_wireFreeAt);
+        return {};
+    }
+
+    Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override {
         if (lost())
             return kLost;
         const std::int64_t start = m_clock.nowUs();
@@ -134,6 +146,8 @@ private:
     std::map<int, Error> m_writeErrors;
     std::int64_t m_lostAt = -1;
     std::int64_t m_writeCostUs = 0;
+    std::int64_t m_queuedLineTimeUs = 0;
+    std::int64_t m_wireFreeAt = 0;
     int m_writes = 0;
     std::vector<std::int64_t> m_readStarts;
     std::vector<Stamped> m_written;

@@ -75,8 +75,7 @@ TEST_CASE(write_sends_every_byte_with_the_protocol_pauses) {
         CHECK(line.purges() == (std::vector<std::int64_t>{0, dataStart}));
         // The settle's one empty read, then one handshake read after the pause;
         // nothing is read after it.
-        CHECK(line.readStarts() ==
-              (std::vector<std::int64_t>{0, kT0 + frameTime + 100 * kMs}));
+        CHECK(line.readStarts() == (std::vector<std::int64_t>{0, kT0 + frameTime + 100 * kMs}));
 
         CHECK(outcome.ok);
         CHECK_EQ(outcome.handshakeCount, 1);
@@ -88,6 +87,31 @@ TEST_CASE(write_sends_every_byte_with_the_protocol_pauses) {
         CHECK(observer.events == events);
         // The success text follows the last pause.
         CHECK_EQ(observer.times.back(), dataStart + 32 * (frameTime + 500 * kMs));
+    }
+}
+
+// On a real port writeByte returns while the byte still waits in the output
+// queue. The panel times its pauses from the end of a frame on the wire, so
+// each pause starts once the frame has left: 100 ms before the handshake read,
+// 500 ms after every data frame, never less as the panel sees it.
+TEST_CASE(pauses_count_from_the_end_of_a_frame_on_the_wire) {
+    FakeClock clock;
+    FakeLine line(clock);
+    line.setQueuedLineTimeUs(kByteAt9600Us);
+    line.arrive(kT0 + 17 * kByteAt9600Us + 30 * kMs, {0x06});
+    RecordingObserver observer(clock);
+
+    const WriteOutcome outcome = RunWrite(line, clock, PatternImage(), observer);
+
+    CHECK(outcome.ok);
+    const auto& sent = line.written();
+    const std::int64_t frameOnWire = 17 * kByteAt9600Us;
+    // The handshake read begins 100 ms after the command left the wire.
+    CHECK_EQ(line.readStarts().at(1), kT0 + frameOnWire + 100 * kMs);
+    for (int j = 1; j < 32; ++j) {
+        const std::int64_t previousStart = sent[std::size_t(17 * j)].timeUs;
+        const std::int64_t start = sent[std::size_t(17 * (j + 1))].timeUs;
+        CHECK_EQ(start - (previousStart + frameOnWire), 500 * kMs);
     }
 }
 
@@ -169,8 +193,8 @@ TEST_CASE(write_stops_at_the_first_line_error) {
          kT0 + 120 * kMs},
         {"data frame 3, byte 8 not taken", 17 + 3 * 17 + 8, -1, ETIMEDOUT, 17 + 3 * 17 + 8, 3,
          kT0 + (140 + 3 * 500) * kMs},
-        {"device gone during the pause after frame 2", -1, kT0 + 1200 * kMs, EIO, 17 + 3 * 17,
-         3, kT0 + (140 + 3 * 500) * kMs},
+        {"device gone during the pause after frame 2", -1, kT0 + 1200 * kMs, EIO, 17 + 3 * 17, 3,
+         kT0 + (140 + 3 * 500) * kMs},
     };
     for (const auto& row : table) {
         FakeClock clock;
@@ -232,7 +256,7 @@ TEST_CASE(read_sends_a_paced_command_and_takes_a_prompt_answer) {
     const auto counts = observer.only("received");
     CHECK_EQ(counts.front(), std::string("0"));
     CHECK_EQ(observer.times[1], kT0 + 170 * kMs); // "0" follows the command's last pause
-    CHECK(counts.size() > 5); // reported as the bytes came, not once at the end
+    CHECK(counts.size() > 5);                     // reported as the bytes came, not once at the end
     for (std::size_t i = 1; i < counts.size(); ++i)
         CHECK(std::stoi(counts[i - 1]) < std::stoi(counts[i]));
     const std::vector<std::string> tail(observer.events.end() - 2, observer.events.end());
@@ -427,7 +451,7 @@ TEST_CASE(a_tail_still_arriving_at_the_click_is_not_an_answer) {
     for (const bool write : {true, false}) {
         FakeClock clock;
         FakeLine line(clock);
-        line.arrive(-5 * kMs, Pattern(10));             // arrived: purged
+        line.arrive(-5 * kMs, Pattern(10));           // arrived: purged
         line.arrive(1, Pattern(2488), kByteAt9600Us); // still on its way
         RecordingObserver observer(clock);
 
@@ -527,8 +551,8 @@ private:
 // command, in a pause, in the middle of the answer or its drain. Nothing is sent
 // after it, and it never ends in success or an image.
 TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
-    const std::int64_t writeStops[] = {kT0 / 2, kT0 + 50 * kMs, kT0 + 400 * kMs,
-                                       kT0 + 3'000 * kMs, kT0 + 16'000 * kMs};
+    const std::int64_t writeStops[] = {kT0 / 2, kT0 + 50 * kMs, kT0 + 400 * kMs, kT0 + 3'000 * kMs,
+                                       kT0 + 16'000 * kMs};
     for (const std::int64_t at : writeStops) {
         FakeClock fake;
         StopFlag stop{false};
@@ -550,8 +574,8 @@ TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
             CHECK(sent.timeUs < at);
         CHECK_EQ(observer.only("phase").back(), std::string("failed"));
     }
-    const std::int64_t readStops[] = {kT0 / 2, kT0 + 55 * kMs, kT0 + 1'000 * kMs,
-                                      kT0 + 700 * kMs, kT0 + 2'500 * kMs};
+    const std::int64_t readStops[] = {kT0 / 2, kT0 + 55 * kMs, kT0 + 1'000 * kMs, kT0 + 700 * kMs,
+                                      kT0 + 2'500 * kMs};
     for (const std::int64_t at : readStops) {
         FakeClock fake;
         StopFlag stop{false};
@@ -583,7 +607,6 @@ TEST_CASE(a_stop_ends_the_transfer_within_100_ms) {
     CHECK(RunRead(line, fake, observer, &stop).stopped);
     CHECK(line.written().empty());
 }
-
 
 // A stop asked for at any point ends the transfer well within 100 ms, as a
 // failure, with no byte sent after it.
