@@ -68,6 +68,19 @@ void SettingsStore::setLastFolder(const QString& folder) const {
     Open()->setValue(QLatin1String(kLastFolderKey), folder);
 }
 
+QStringList SettingsStore::recentFiles() const {
+    // A list in the registry (REG_MULTI_SZ); a config file gives a single entry
+    // back as plain text.
+    const QVariant value = Open()->value(QLatin1String(kRecentFilesKey));
+    QStringList paths = value.toStringList();
+    paths.removeAll(QString());
+    return paths.mid(0, kRecentFileLimit);
+}
+
+void SettingsStore::setRecentFiles(const QStringList& paths) const {
+    Open()->setValue(QLatin1String(kRecentFilesKey), paths.mid(0, kRecentFileLimit));
+}
+
 QString SettingsStore::location() const {
     return Open()->fileName();
 }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/result.h"
 
@@ -33,12 +34,20 @@ public:
     // A convenience only: a store that refuses it is not worth telling the user.
     void setLastFolder(const QString& folder) const;
 
+    // The files opened or saved last, newest first ("RecentFiles"), at most
+    // kRecentFileLimit; empty entries are left out.
+    QStringList recentFiles() const;
+    // A convenience, like the folder: a store that refuses it is not worth telling.
+    void setRecentFiles(const QStringList& paths) const;
+    static constexpr int kRecentFileLimit = 8;
+
     // Where the settings are kept: the config file, or the registry key.
     QString location() const;
 
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
     static constexpr const char* kLastFolderKey = "LastFolder";
+    static constexpr const char* kRecentFilesKey = "RecentFiles";
 };
 
 } // namespace keyloom

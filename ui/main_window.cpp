@@ -63,9 +63,10 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     setUpKeys();
 
     if (m_demo) {
-        // A first look leaves no trace: no port choice, no folder in the settings.
+        // A first look leaves no trace: no port choice, no folder, no recent
+        // files in the settings.
         m_portSelector->setDemoDevice(options.demoDevice);
-        m_fileActions->setRememberFolder(false);
+        m_fileActions->setKeepBetweenRuns(false);
     }
     startUp();
     setUpFocusOrder();

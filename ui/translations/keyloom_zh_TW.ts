@@ -361,6 +361,37 @@ Check that this file or its folder can be written.</source>
     </message>
 </context>
 <context>
+    <name>keyloom::RecentFiles</name>
+    <message>
+        <source>Recent</source>
+        <translation>最近</translation>
+    </message>
+    <message>
+        <source>The files opened or saved last (also on a right click on the open button)</source>
+        <translation>最近開啟或儲存的檔案 (在開檔按鈕上按右鍵也可看到)</translation>
+    </message>
+    <message>
+        <source>No recent files</source>
+        <translation>沒有最近的檔案</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1 (已不存在)</translation>
+    </message>
+    <message>
+        <source>Clear the list</source>
+        <translation>清除清單</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>找不到檔案</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is gone (moved, renamed or deleted), so it was taken off the list of recent files.</source>
+        <translation>「%1」已不存在 (已移動、改名或刪除),已從最近的檔案清單中移除。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::TransferController</name>
     <message>
         <source>Write the image into the panel (%1)</source>
