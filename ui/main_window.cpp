@@ -11,6 +11,7 @@
 #include "storage/spd_file.h"
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
+#include "ui/file_drop.h"
 #include "ui/image_document.h"
 #include "ui/key_settings_panel.h"
 #include "ui/pages.h"
@@ -72,6 +73,11 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     setUpFocusOrder();
     // The overwrite dialog comes right after the main window and stays hidden.
     m_fileActions->createOverwriteDialog(this);
+
+    // Once every control exists: files dropped on any of them are the window's.
+    m_fileDrops = new FileDropTarget(this);
+    connect(m_fileDrops, &FileDropTarget::openWanted, this, &MainWindow::openFile);
+    connect(m_fileDrops, &FileDropTarget::userMessage, this, &MainWindow::tellUser);
 }
 
 MainWindow::~MainWindow() {
@@ -236,6 +242,7 @@ bool MainWindow::settleUnsavedEdits(const QString& question) {
 void MainWindow::onTransferRunning(bool running) {
     m_portSelector->setListEnabled(!running);
     m_fileActions->setOpenEnabled(!running);
+    m_fileDrops->setAccepting(!running);
     m_stopShortcut->setEnabled(running);
     if (running)
         return;

@@ -15,6 +15,7 @@ namespace keyloom {
 
 class ByteGrid;
 class FileActions;
+class FileDropTarget;
 class ImageDocument;
 class KeySettingsPanel;
 class Pages;
@@ -112,6 +113,7 @@ private:
     KeySettingsPanel* m_keySettings = nullptr;
     FileActions* m_fileActions = nullptr;
     ByteGrid* m_byteGrid = nullptr;
+    FileDropTarget* m_fileDrops = nullptr;
 };
 
 } // namespace keyloom

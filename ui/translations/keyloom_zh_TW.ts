@@ -224,6 +224,21 @@ The existing file was left as it was.</source>
     </message>
 </context>
 <context>
+    <name>keyloom::FileDropTarget</name>
+    <message>
+        <source>File not opened</source>
+        <translation>檔案未開啟</translation>
+    </message>
+    <message>
+        <source>%1 items were dropped. Keyloom opens one file at a time: drop a single .SPD file.</source>
+        <translation>拖放了 %1 個項目。Keyloom 一次只開啟一個檔案:請只拖放一個 .SPD 檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder. Drop a single .SPD file from it instead.</source>
+        <translation>「%1」是資料夾。請改為拖放其中的一個 .SPD 檔案。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::ImageDocument</name>
     <message numerus="yes">
         <source> and %n more</source>
