@@ -110,6 +110,25 @@
     </message>
 </context>
 <context>
+    <name>keyloom::CommandLine</name>
+    <message>
+        <source>An .SPD file to open. While Keyloom runs, the file goes to its window, which asks before it discards unsaved changes; no second window starts.</source>
+        <translation>要開啟的 .SPD 檔案。Keyloom 已在執行時,檔案會交給它的視窗開啟,捨棄未儲存的修改前會先詢問;不會再開第二個視窗。</translation>
+    </message>
+    <message>
+        <source>[file]</source>
+        <translation>[檔案]</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>用法: %1</translation>
+    </message>
+    <message>
+        <source>Keyloom opens one file at a time, but %1 were given.</source>
+        <translation>Keyloom 一次只開啟一個檔案,但指定了 %1 個。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::DemoPanel</name>
     <message>
         <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings. Linux only.</source>
@@ -307,6 +326,14 @@ Write it anyway?</source>
     <message>
         <source>Save them before closing?</source>
         <translation>關閉前要先儲存嗎?</translation>
+    </message>
+    <message>
+        <source>File not opened</source>
+        <translation>檔案未開啟</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not opened: a transfer is running. Open it again once the transfer has ended.</source>
+        <translation>「%1」未開啟:傳輸正在進行。請在傳輸結束後再開啟一次。</translation>
     </message>
 </context>
 <context>
