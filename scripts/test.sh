@@ -3,8 +3,8 @@
 # the Release build as packagers make it (-O3, warnings not errors), the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the libFuzzer targets for
 # a bounded time, the Windows build against Qt for Windows (built once into a
-# cache; see build-qt-windows.sh) with its tests, zip and installer under Wine,
-# and the Debian package.
+# cache; see build-qt-windows.sh) with its tests, zip and installer under Wine
+# (the .SPD association installed and removed), and the Debian package.
 #
 # Usage: scripts/test.sh            everything
 #        scripts/test.sh --linux    all but the Windows part (day to day)
@@ -58,6 +58,8 @@ if [ "$windows" -eq 1 ]; then
     bash scripts/check-windows-licenses.sh build/windows/Keyloom-*-win64.zip
     echo "== Windows programs under Wine against the virtual panel"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
+    echo "== .SPD files and the installer under Wine"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/association.sh build/windows
 fi
 
 echo "== package"
