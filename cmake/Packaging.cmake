@@ -6,6 +6,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/keyloom.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/keyloom.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The .SPD type: the desktop entry opens it, and Debian's triggers (shared-mime-info,
+# desktop-file-utils) update their caches when the package is installed.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/keyloom-mime.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME keyloom.xml)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/README.Debian ${PROJECT_SOURCE_DIR}/README.md
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/packaging/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

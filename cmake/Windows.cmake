@@ -204,4 +204,35 @@ set(CPACK_NSIS_UNINSTALL_NAME "Uninstall Keyloom")
 # The port choice lives under HKEY_LOCAL_MACHINE: the installer asks for
 # administrator rights anyway to write Program Files.
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+
+# .SPD files open with Keyloom, for every user: the extension names the type
+# Keyloom.SPD, which has Keyloom's icon and opens with keyloom.exe "%1" (also
+# listed under "Open with" where another program takes the extension later). The
+# uninstaller removes the type, and the extension's link to it only where that
+# still names Keyloom's type; SHChangeNotify tells Explorer at once. The 64-bit
+# view of the registry, whatever the installer's own bitness. (Backslashes
+# doubled: the value is read once more from CPackConfig.cmake.)
+set(KEYLOOM_SPD_CLASSES "Software\\\\Classes")
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  SetRegView 64
+  WriteRegStr HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD' '' 'Keyloom.SPD'
+  WriteRegStr HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD\\\\OpenWithProgids' 'Keyloom.SPD' ''
+  WriteRegStr HKLM '${KEYLOOM_SPD_CLASSES}\\\\Keyloom.SPD' '' 'Keyloom SPD'
+  WriteRegStr HKLM '${KEYLOOM_SPD_CLASSES}\\\\Keyloom.SPD\\\\DefaultIcon' '' '$INSTDIR\\\\keyloom.exe,0'
+  WriteRegStr HKLM '${KEYLOOM_SPD_CLASSES}\\\\Keyloom.SPD\\\\shell\\\\open\\\\command' '' '\\\"$INSTDIR\\\\keyloom.exe\\\" \\\"%1\\\"'
+  SetRegView lastused
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "
+  SetRegView 64
+  DeleteRegValue HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD\\\\OpenWithProgids' 'Keyloom.SPD'
+  DeleteRegKey /ifempty HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD\\\\OpenWithProgids'
+  ReadRegStr $0 HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD' ''
+  StrCmp $0 'Keyloom.SPD' 0 +2
+    DeleteRegValue HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD' ''
+  DeleteRegKey /ifempty HKLM '${KEYLOOM_SPD_CLASSES}\\\\.SPD'
+  DeleteRegKey HKLM '${KEYLOOM_SPD_CLASSES}\\\\Keyloom.SPD'
+  SetRegView lastused
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
+")
 include(CPack)

@@ -4,8 +4,8 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the libFuzzer targets for
 # a bounded time, the Windows build against Qt for Windows (built once into a
 # cache; see build-qt-windows.sh) with its tests, zip and installer under Wine
-# (the installer installed, upgraded and uninstalled in a fresh prefix), and the
-# Debian package.
+# (the installer installed, upgraded and uninstalled in a fresh prefix, the .SPD
+# association installed and removed), and the Debian package.
 #
 # Usage: scripts/test.sh            everything
 #        scripts/test.sh --linux    all but the Windows part (day to day)
@@ -61,6 +61,8 @@ if [ "$windows" -eq 1 ]; then
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
     echo "== the installer under Wine: install, upgrade, uninstall in a fresh prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/installer.sh build/windows
+    echo "== .SPD files and the installer under Wine"
+    xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/association.sh build/windows
 fi
 
 echo "== package"

@@ -103,6 +103,19 @@ void SettingsStore::setLastFolder(const QString& folder) const {
     (void)write(Scope::User, QLatin1String(kLastFolderKey), folder);
 }
 
+QStringList SettingsStore::recentFiles() const {
+    // A list in the registry (REG_MULTI_SZ); a config file gives a single entry
+    // back as plain text.
+    const QVariant value = this->value(QLatin1String(kRecentFilesKey));
+    QStringList paths = value.toStringList();
+    paths.removeAll(QString());
+    return paths.mid(0, kRecentFileLimit);
+}
+
+void SettingsStore::setRecentFiles(const QStringList& paths) const {
+    (void)write(Scope::User, QLatin1String(kRecentFilesKey), paths.mid(0, kRecentFileLimit));
+}
+
 QString SettingsStore::location() const {
     if (!kHasMachineStore)
         return Open(false)->fileName();

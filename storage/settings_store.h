@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <QStringList>
 
 #include "core/result.h"
 
@@ -58,6 +59,13 @@ public:
     // A convenience only: a store that refuses it is not worth telling the user.
     void setLastFolder(const QString& folder) const;
 
+    // The files opened or saved last, newest first ("RecentFiles"), at most
+    // kRecentFileLimit; empty entries are left out.
+    QStringList recentFiles() const;
+    // A convenience, like the folder: a store that refuses it is not worth telling.
+    void setRecentFiles(const QStringList& paths) const;
+    static constexpr int kRecentFileLimit = 8;
+
     // Where the port choice is kept: the config file, or the registry keys.
     QString location() const;
 
@@ -70,6 +78,7 @@ public:
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
     static constexpr const char* kLastFolderKey = "LastFolder";
+    static constexpr const char* kRecentFilesKey = "RecentFiles";
 
 private:
     enum class Scope { User, Machine };

@@ -14,6 +14,7 @@
 #include "ui/image_document.h"
 #include "ui/overwrite_dialog.h"
 #include "ui/pictures.h"
+#include "ui/recent_files.h"
 #include "ui/widgets.h"
 #include "ui/window_keys.h"
 
@@ -85,6 +86,9 @@ FileActions::FileActions(QWidget* toolPanel, ImageDocument& document)
             .arg(KeyText(keys::kSaveAs), KeyText(keys::kSave)));
     connect(m_openButton, &QToolButton::clicked, this, [this] { onOpenClicked(); });
     connect(m_saveButton, &QToolButton::clicked, this, [this] { onSaveClicked(); });
+    m_recentFiles = new RecentFiles(toolPanel, m_openButton);
+    connect(m_recentFiles, &RecentFiles::openWanted, this, &FileActions::openWanted);
+    connect(m_recentFiles, &RecentFiles::userMessage, this, &FileActions::userMessage);
 }
 
 void FileActions::createOverwriteDialog(QWidget* window) {
@@ -94,10 +98,16 @@ void FileActions::createOverwriteDialog(QWidget* window) {
 
 void FileActions::setOpenEnabled(bool enabled) {
     m_openButton->setEnabled(enabled);
+    m_recentFiles->setEnabled(enabled);
+}
+
+void FileActions::setKeepBetweenRuns(bool keep) {
+    m_rememberFolder = keep;
+    m_recentFiles->setKeepBetweenRuns(keep);
 }
 
 QList<QWidget*> FileActions::buttons() const {
-    return {m_openButton, m_saveButton};
+    return {m_openButton, m_recentFiles->button(), m_saveButton};
 }
 
 QString FileActions::dialogFolder() const {
@@ -177,6 +187,7 @@ bool FileActions::load(const QString& path) {
         return false;
     }
     m_document.replaceImage(image, tr("Open %1").arg(SpdFileName(path)), path);
+    m_recentFiles->add(path);
     emit titleChanged(QStringLiteral("Farrowlink - ") + SpdFileName(path));
     return true;
 }
@@ -228,6 +239,7 @@ bool FileActions::writeFile(const QString& path, bool replacing) {
     }
     m_document.setFilePath(path);
     m_document.markKept();
+    m_recentFiles->add(path);
     // As designed: a replaced file names the program, a new one the product.
     emit titleChanged((replacing ? QStringLiteral("Keyloom - ") : QStringLiteral("Farrowlink - ")) +
                       SpdFileName(path));

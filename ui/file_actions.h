@@ -14,6 +14,7 @@ namespace keyloom {
 
 class ImageDocument;
 class OverwriteDialog;
+class RecentFiles;
 
 // The open and save buttons of the data page, their file dialogs, and the
 // overwrite dialog that asks before an existing file is replaced. Loads go
@@ -46,8 +47,11 @@ public:
     void prepareSaveDialog(QFileDialog& dialog) const;
     // `path` with ".SPD" added when its name has no extension.
     static QString withSpdSuffix(const QString& path);
-    // Off: the folder used is remembered for this run only (the demo stores nothing).
-    void setRememberFolder(bool remember) { m_rememberFolder = remember; }
+    // Off: the folder used and the recent files are remembered for this run only
+    // (the demo stores nothing).
+    void setKeepBetweenRuns(bool keep);
+    // The files opened or saved last, and the drop-down that offers them.
+    RecentFiles& recentFiles() const { return *m_recentFiles; }
 
     // The open button and Ctrl+O: the open dialog; the file chosen goes to
     // openWanted, where the window asks about unsaved edits before it loads.
@@ -62,7 +66,7 @@ public:
     // such file, the save dialog. True when the image was saved.
     bool save();
     void setOpenEnabled(bool enabled); // no load while a transfer runs
-    QList<QWidget*> buttons() const;   // open, save: in keyboard order
+    QList<QWidget*> buttons() const;   // open, recent files, save: in keyboard order
 
 signals:
     void openWanted(const QString& path);
@@ -81,6 +85,7 @@ private:
     QToolButton* m_openButton = nullptr; // "SpeedButtonOpen": 開檔
     QToolButton* m_saveButton = nullptr; // "SpeedButtonSave": 存檔
     OverwriteDialog* m_overwriteDialog = nullptr;
+    RecentFiles* m_recentFiles = nullptr;
     FileDialogs m_fileDialogs;
     QString m_lastFolder; // where the file dialogs open next; empty: as stored
     bool m_rememberFolder = true;

@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -11,8 +12,10 @@
 #include "storage/spd_file.h"
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
+#include "ui/file_drop.h"
 #include "ui/image_document.h"
 #include "ui/key_settings_group.h"
+#include "ui/open_requests.h"
 #include "ui/pages.h"
 #include "ui/port_selector.h"
 #include "ui/tab_control.h"
@@ -63,14 +66,28 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     setUpKeys();
 
     if (m_demo) {
-        // A first look leaves no trace: no port choice, no folder in the settings.
+        // A first look leaves no trace: no port choice, no folder, no recent
+        // files in the settings.
         m_portSelector->setDemoDevice(options.demoDevice);
-        m_fileActions->setRememberFolder(false);
+        m_fileActions->setKeepBetweenRuns(false);
     }
     startUp();
     setUpFocusOrder();
     // The overwrite dialog comes right after the main window and stays hidden.
     m_fileActions->createOverwriteDialog(this);
+
+    // Once every control exists: files dropped on any of them are the window's.
+    m_fileDrops = new FileDropTarget(this);
+    connect(m_fileDrops, &FileDropTarget::openWanted, this, &MainWindow::openFile);
+    connect(m_fileDrops, &FileDropTarget::userMessage, this, &MainWindow::tellUser);
+    if (!options.openRequestServer.isEmpty()) {
+        m_openRequests = new OpenRequestServer(this);
+        connect(m_openRequests, &OpenRequestServer::fileHandedOver, this,
+                &MainWindow::openFromOutside);
+        m_openRequests->listen(options.openRequestServer);
+    }
+    if (!options.fileToOpen.isEmpty())
+        openFile(options.fileToOpen);
 }
 
 MainWindow::~MainWindow() {
@@ -218,6 +235,45 @@ bool MainWindow::openFile(const QString& path) {
     return m_fileActions->load(path);
 }
 
+bool MainWindow::servesOpenRequests() const {
+    return m_openRequests && m_openRequests->isListening();
+}
+
+void MainWindow::openFromOutside(const QString& path) {
+    bringToFront();
+    // The newest wins: one image is open at a time.
+    m_pendingFromOutside = path;
+    QTimer::singleShot(0, this, &MainWindow::openPendingFromOutside);
+}
+
+void MainWindow::openPendingFromOutside() {
+    if (m_pendingFromOutside.isEmpty())
+        return;
+    // A dialog still open (a file dialog, a question, the overwrite dialog)
+    // works on the image as it is: the file waits until it is answered.
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(250, this, &MainWindow::openPendingFromOutside);
+        return;
+    }
+    const QString path = std::exchange(m_pendingFromOutside, QString());
+    if (m_transfers->isRunning()) {
+        tellUser(tr("File not opened"),
+                 tr("\"%1\" was not opened: a transfer is running. Open it again once the "
+                    "transfer has ended.")
+                     .arg(SpdFileName(path)));
+        return;
+    }
+    openFile(path);
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 bool MainWindow::settleUnsavedEdits(const QString& question) {
     m_document->gatherEdits();
     if (!m_document->isModified())
@@ -241,6 +297,7 @@ bool MainWindow::settleUnsavedEdits(const QString& question) {
 void MainWindow::onTransferRunning(bool running) {
     m_portSelector->setListEnabled(!running);
     m_fileActions->setOpenEnabled(!running);
+    m_fileDrops->setAccepting(!running);
     m_stopShortcut->setEnabled(running);
     if (running)
         return;

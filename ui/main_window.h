@@ -15,11 +15,26 @@ namespace keyloom {
 
 class ByteGrid;
 class FileActions;
+class FileDropTarget;
 class ImageDocument;
 class KeySettingsGroup;
+class OpenRequestServer;
 class Pages;
 class PortSelector;
 class TransferController;
+
+// How the window starts (MainWindow::StartOptions).
+struct WindowStartOptions {
+    // `keyloom --demo`: the device of the in-process virtual panel, put behind
+    // the chosen COM number for this run; empty: no demo.
+    QString demoDevice;
+    // `keyloom FILE`: opened once the window is built; a file that cannot be
+    // read is told, and the window starts empty.
+    QString fileToOpen = {};
+    // Where files handed over by later starts arrive (one window per user);
+    // empty: nowhere.
+    QString openRequestServer = {};
+};
 
 // The main window ("Form1"): owns the image document and the components that
 // show and change it, wires them together, gives the window its keys and runs
@@ -38,11 +53,7 @@ public:
         const QString& title, const QString& text, QMessageBox::StandardButtons buttons,
         QMessageBox::StandardButton defaultButton)>;
 
-    struct StartOptions {
-        // `keyloom --demo`: the device of the in-process virtual panel, put behind
-        // the chosen COM number for this run; empty: no demo.
-        QString demoDevice;
-    };
+    using StartOptions = WindowStartOptions;
 
     explicit MainWindow(UserMessage userMessage = {}, QWidget* parent = nullptr,
                         const StartOptions& options = {});
@@ -57,6 +68,12 @@ public:
     // Every way of opening a file comes here: with edits not kept anywhere it
     // asks first (save, discard or cancel), then loads. True when loaded.
     bool openFile(const QString& path);
+    // A file from outside while the window runs (a double-click, a second
+    // `keyloom FILE`): the window comes to the front and opens it as above,
+    // once no dialog of its own is open; during a transfer it says why not.
+    void openFromOutside(const QString& path);
+    // Whether files handed over from later starts reach this window.
+    bool servesOpenRequests() const;
 
     // The commit the pointer makes over the window's bare surface: the cells
     // the user edited (on the data page), then what every list shows.
@@ -85,6 +102,8 @@ private:
     void startUp();
     void onPageChanged();
     void onTransferRunning(bool running);
+    void openPendingFromOutside();
+    void bringToFront();
     // Edits not kept anywhere: asks whether to save them first. True: go on.
     bool settleUnsavedEdits(const QString& question);
     void tellUser(const QString& title, const QString& text);
@@ -104,6 +123,7 @@ private:
     bool m_startingUp = false;
     bool m_closed = false;
     bool m_closeAfterTransfer = false;
+    QString m_pendingFromOutside; // handed over while a dialog was open
 
     ImageDocument* m_document = nullptr;
     PortSelector* m_portSelector = nullptr;
@@ -112,6 +132,8 @@ private:
     KeySettingsGroup* m_keySettings = nullptr;
     FileActions* m_fileActions = nullptr;
     ByteGrid* m_byteGrid = nullptr;
+    FileDropTarget* m_fileDrops = nullptr;
+    OpenRequestServer* m_openRequests = nullptr;
 };
 
 } // namespace keyloom

@@ -240,10 +240,10 @@ void EditingTest::focusRunsInReadingOrder() {
         expected << QStringLiteral("Edit%1").arg(n);
     for (int i = 0; i < kGridBytes; ++i)
         expected << QStringLiteral("E%1").arg(i);
-    expected << QStringLiteral("SpeedButtonOpen") << QStringLiteral("SpeedButtonSave")
-             << QStringLiteral("SpeedButtonHEX") << QStringLiteral("SpeedButtonACSII")
-             << QStringLiteral("SpeedButton1") << QStringLiteral("SpeedButton2")
-             << QStringLiteral("SpeedButton3");
+    expected << QStringLiteral("SpeedButtonOpen") << QStringLiteral("RecentFilesButton")
+             << QStringLiteral("SpeedButtonSave") << QStringLiteral("SpeedButtonHEX")
+             << QStringLiteral("SpeedButtonACSII") << QStringLiteral("SpeedButton1")
+             << QStringLiteral("SpeedButton2") << QStringLiteral("SpeedButton3");
 
     QWidget* first = m_window->child(QStringLiteral("ComboBox1"));
     QStringList order;

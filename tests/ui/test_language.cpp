@@ -1,5 +1,12 @@
 // With the window's language loaded, what Keyloom adds to the window (outcome
 // reasons, questions) and Qt's own dialog buttons carry no English.
+#include <cerrno>
+
+#include <QAction>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QToolButton>
 #include <QtTest>
 
 #include "link/serial_port.h"
@@ -8,8 +15,10 @@
 #include "ui/demo_setup.h"
 #include "ui/transfer_words.h"
 #include "ui/cell_edit.h"
+#include "ui/command_line.h"
 #include "ui/file_actions.h"
 #include "ui/image_document.h"
+#include "ui/recent_files.h"
 #include "ui/tab_control.h"
 #include "ui/translations.h"
 
@@ -25,6 +34,7 @@ private slots:
     void noEnglishInWhatTheWindowSays();
     void noEnglishInTheDemoAndTheOpenDialog();
     void unreadableSettingsAreToldInChinese();
+    void noEnglishInTheWaysToOpenAFile();
 
 private:
     std::unique_ptr<TempConfig> m_config;
@@ -130,6 +140,62 @@ void LanguageTest::unreadableSettingsAreToldInChinese() {
     QVERIFY2(text.contains(QStringLiteral("無法讀取設定檔")), qPrintable(text));
     QVERIFY2(!HasEnglish(QString(text).remove(m_config->file())), qPrintable(text));
     QVERIFY(QDir(m_config->file()).removeRecursively());
+}
+
+// Drops, the recent files, the command line, a file handed over during a transfer.
+void LanguageTest::noEnglishInTheWaysToOpenAFile() {
+    QTemporaryDir files;
+    const QString gone = files.path() + QStringLiteral("/gone.SPD");
+    m_config->set(QStringLiteral("RecentFiles"), QStringList{gone});
+    Pty pty;
+    m_config->mapPort(5, pty.path());
+    m_config->set(QStringLiteral("ComPortIndex"), 4);
+    Window w;
+    w.show();
+    QStringList texts;
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(500, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(w.form.get(), &enter);
+        QDropEvent drop(QPointF(500, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.form.get(), &drop);
+    };
+    drop({QUrl::fromLocalFile(files.path())});
+    drop({QUrl::fromLocalFile(gone), QUrl::fromLocalFile(gone)});
+    QTRY_COMPARE(w.messages.size(), 2);
+    RecentFiles& recent = w->fileActions().recentFiles();
+    recent.updateMenu();
+    for (QAction* entry : recent.menu()->actions()) {
+        if (!entry->isSeparator())
+            texts << entry->text().section(u'\t', 0, 0).remove(QStringLiteral("gone.SPD"));
+    }
+    recent.menu()->actions().first()->trigger();
+    recent.updateMenu();
+    texts << recent.menu()->actions().first()->text() << recent.button()->text()
+          << recent.button()->toolTip();
+    QTest::mouseClick(w.child(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+    QVERIFY(w->transfers().isRunning());
+    w->openFromOutside(gone);
+    QTRY_COMPARE(w.messages.size(), 4);
+    w->transfers().onStopWanted();
+    QTRY_VERIFY(!w->transfers().isRunning());
+    texts << w.messages.replaceInStrings(QDir::toNativeSeparators(gone), QString())
+                 .replaceInStrings(files.path(), QString())
+                 .replaceInStrings(QDir(files.path()).dirName(), QString())
+                 .replaceInStrings(QStringLiteral("gone.SPD"), QString());
+
+    const CommandLine twoFiles(
+        {QStringLiteral("keyloom"), QStringLiteral("a"), QStringLiteral("b")});
+    texts << QString(twoFiles.problem()).remove(QStringLiteral("keyloom [--demo] "));
+    const CommandLine none({QStringLiteral("keyloom")});
+    texts << none.helpText().section(QStringLiteral("--demo"), 1).remove(QStringLiteral("file"));
+
+    for (const QString& text : texts) {
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!HasEnglish(text), qPrintable(text));
+    }
 }
 
 QTEST_MAIN(LanguageTest)

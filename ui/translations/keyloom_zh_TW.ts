@@ -138,6 +138,25 @@
     </message>
 </context>
 <context>
+    <name>keyloom::CommandLine</name>
+    <message>
+        <source>An .SPD file to open. While Keyloom runs, the file goes to its window, which asks before it discards unsaved changes; no second window starts.</source>
+        <translation>要開啟的 .SPD 檔案。Keyloom 已在執行時,檔案會交給它的視窗開啟,捨棄未儲存的修改前會先詢問;不會再開第二個視窗。</translation>
+    </message>
+    <message>
+        <source>[file]</source>
+        <translation>[檔案]</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>用法: %1</translation>
+    </message>
+    <message>
+        <source>Keyloom opens one file at a time, but %1 were given.</source>
+        <translation>Keyloom 一次只開啟一個檔案,但指定了 %1 個。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::DemoSetup</name>
     <message>
         <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings. Linux only.</source>
@@ -252,6 +271,21 @@ The existing file was left as it was.</source>
     </message>
 </context>
 <context>
+    <name>keyloom::FileDropTarget</name>
+    <message>
+        <source>File not opened</source>
+        <translation>檔案未開啟</translation>
+    </message>
+    <message>
+        <source>%1 items were dropped. Keyloom opens one file at a time: drop a single .SPD file.</source>
+        <translation>拖放了 %1 個項目。Keyloom 一次只開啟一個檔案:請只拖放一個 .SPD 檔案。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is a folder. Drop a single .SPD file from it instead.</source>
+        <translation>「%1」是資料夾。請改為拖放其中的一個 .SPD 檔案。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::ImageDocument</name>
     <message numerus="yes">
         <source> and %n more</source>
@@ -320,6 +354,14 @@ Write it anyway?</source>
     <message>
         <source>Save them before closing?</source>
         <translation>關閉前要先儲存嗎?</translation>
+    </message>
+    <message>
+        <source>File not opened</source>
+        <translation>檔案未開啟</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; was not opened: a transfer is running. Open it again once the transfer has ended.</source>
+        <translation>「%1」未開啟:傳輸正在進行。請在傳輸結束後再開啟一次。</translation>
     </message>
 </context>
 <context>
@@ -410,6 +452,37 @@ Check that this file or its folder can be written.</source>
     <message>
         <source>No port is chosen: pick one in the list.</source>
         <translation>尚未選擇連接埠:請在清單中選擇一個。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::RecentFiles</name>
+    <message>
+        <source>Recent</source>
+        <translation>最近</translation>
+    </message>
+    <message>
+        <source>The files opened or saved last (also on a right click on the open button)</source>
+        <translation>最近開啟或儲存的檔案 (在開檔按鈕上按右鍵也可看到)</translation>
+    </message>
+    <message>
+        <source>No recent files</source>
+        <translation>沒有最近的檔案</translation>
+    </message>
+    <message>
+        <source>%1 (gone)</source>
+        <translation>%1 (已不存在)</translation>
+    </message>
+    <message>
+        <source>Clear the list</source>
+        <translation>清除清單</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>找不到檔案</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is gone (moved, renamed or deleted), so it was taken off the list of recent files.</source>
+        <translation>「%1」已不存在 (已移動、改名或刪除),已從最近的檔案清單中移除。</translation>
     </message>
 </context>
 <context>
