@@ -249,6 +249,9 @@ void KeySettingsGroup::markDifferences() {
 void KeySettingsGroup::markDifference(QComboBox* list) {
     const int offset = offsetOf(list);
     const bool differs = m_comparison && m_comparison->differs(offset);
+    // A list never marked keeps its look untouched.
+    if (!differs && !list->property("differs").toBool())
+        return;
     QString tip;
     if (differs) {
         const std::uint8_t other = m_comparison->otherByte(offset);
