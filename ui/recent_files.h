@@ -35,6 +35,7 @@ public:
     // An entry of another feature (a comparison, ...), shown below the files
     // each time the menu opens; the caller keeps it and may hide it.
     void addEntry(QAction* entry);
+    const QList<QAction*>& entries() const { return m_entries; }
 
     QMenu* menu() const { return m_menu; }
     QToolButton* button() const { return m_button; }
