@@ -7,10 +7,10 @@
 #include <QDir>
 #include <QFont>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "core/fingerprint.h"
 #include "link/clock.h"
@@ -18,7 +18,6 @@
 #include "link/write_job.h"
 #include "storage/history.h"
 #include "storage/settings_store.h"
-#include "storage/spd_file.h"
 #include "storage/utf8.h"
 #include "ui/image_document.h"
 #include "ui/transfer_worker.h"
