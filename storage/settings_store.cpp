@@ -147,13 +147,37 @@ std::optional<Error> SettingsStore::readProblem() const {
     return std::nullopt;
 }
 
-bool SettingsStore::verifyWrites() const {
-    const QVariant value = this->value(QLatin1String(kVerifyWritesKey));
+namespace {
+
+// A switch in the settings: `fallback` unless the value says otherwise
+// (true, 1, yes, on; false, 0, no, off). Anything else keeps the fallback.
+bool Switch(const QVariant& value, bool fallback) {
     if (!value.isValid())
-        return true;
+        return fallback;
     const QString text = value.toString().trimmed().toLower();
-    return !(text == QLatin1String("false") || text == QLatin1String("0") ||
-             text == QLatin1String("no") || text == QLatin1String("off"));
+    for (const char* on : {"true", "1", "yes", "on"}) {
+        if (text == QLatin1String(on))
+            return true;
+    }
+    for (const char* off : {"false", "0", "no", "off"}) {
+        if (text == QLatin1String(off))
+            return false;
+    }
+    return fallback;
+}
+
+} // namespace
+
+bool SettingsStore::verifyWrites() const {
+    return Switch(value(QLatin1String(kVerifyWritesKey)), true);
+}
+
+bool SettingsStore::skipSameWrite() const {
+    return Switch(value(QLatin1String(kSkipSameWriteKey)), false);
+}
+
+bool SettingsStore::keepHistory() const {
+    return Switch(value(QLatin1String(kHistoryKey)), true);
 }
 
 } // namespace keyloom

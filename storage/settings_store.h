@@ -53,6 +53,12 @@ public:
     // Whether the window reads the panel back after a write to check it
     // ("VerifyWrites"): true unless the settings say false (false, 0, no, off).
     bool verifyWrites() const;
+    // Whether 燒錄 SPD first reads the panel and writes nothing when it holds
+    // the image already ("SkipSameWrite"): false unless the settings say true.
+    bool skipSameWrite() const;
+    // Whether the window appends its transfers to the history ("History"):
+    // true unless the settings say false.
+    bool keepHistory() const;
 
     // The folder the file dialogs used last ("LastFolder"); empty when none.
     QString lastFolder() const;
@@ -77,6 +83,8 @@ public:
 
     static constexpr const char* kComPortIndexKey = "ComPortIndex";
     static constexpr const char* kVerifyWritesKey = "VerifyWrites";
+    static constexpr const char* kSkipSameWriteKey = "SkipSameWrite";
+    static constexpr const char* kHistoryKey = "History";
     static constexpr const char* kLastFolderKey = "LastFolder";
     static constexpr const char* kRecentFilesKey = "RecentFiles";
 

@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include <QMenu>
 #include <QToolButton>
 
 #include "core/cell_codec.h"
 #include "storage/utf8.h"
 #include "ui/big5_codec.h"
 #include "ui/cell_edit.h"
+#include "ui/image_comparison.h"
 #include "ui/image_document.h"
 #include "ui/pictures.h"
 #include "ui/widgets.h"
@@ -92,10 +94,55 @@ void ByteGrid::buildCells() {
             commitCell(index);
             moveTo(c, NeighbourCell(index, CellStep::Right));
         });
+        cell->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(cell, &QWidget::customContextMenuRequested, this,
+                [this, cell](const QPoint& at) { showCellMenu(cell, at); });
         if (previous)
             QWidget::setTabOrder(previous, cell);
         previous = cell;
     }
+    markDifferences();
+}
+
+void ByteGrid::showComparison(ImageComparison& comparison) {
+    m_comparison = &comparison;
+    connect(m_comparison, &ImageComparison::changed, this, &ByteGrid::markDifferences);
+    markDifferences();
+}
+
+void ByteGrid::markDifferences() {
+    if (!m_comparison || !m_cells[0])
+        return;
+    for (int i = 0; i < kGridCells; ++i) {
+        m_cells[std::size_t(i)]->setDifference(
+            m_comparison->differs(i)
+                ? m_comparison->otherValueTip(FromUtf8(ByteToHex(m_comparison->otherByte(i))))
+                : QString());
+    }
+}
+
+bool ByteGrid::takeOtherValue(int index) {
+    if (!m_comparison)
+        return false;
+    // What is typed elsewhere goes in first, as its own step.
+    m_document.gatherEdits();
+    return m_comparison->take({index});
+}
+
+void ByteGrid::showCellMenu(CellEdit* cell, const QPoint& at) {
+    // The line edit's own entries (copy, paste, ...) stay; the comparison adds its own.
+    QMenu* menu = cell->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int index = indexOf(cell);
+    if (m_comparison && m_comparison->isActive()) {
+        menu->addSeparator();
+        QAction* take = menu->addAction(m_comparison->takeText());
+        take->setEnabled(m_comparison->differs(index));
+        connect(take, &QAction::triggered, this, [this, index] { takeOtherValue(index); });
+        connect(menu->addAction(ImageComparison::tr("End the comparison")), &QAction::triggered,
+                m_comparison, &ImageComparison::end);
+    }
+    menu->popup(cell->mapToGlobal(at));
 }
 
 QList<QWidget*> ByteGrid::cellFocusOrder() const {

@@ -13,6 +13,7 @@ class QWidget;
 namespace keyloom {
 
 class CellEdit;
+class ImageComparison;
 class ImageDocument;
 
 // The byte grid of the data pages: 256 cells E0..E255 over bytes 0..255 of the
@@ -37,6 +38,11 @@ public:
     void showHex();   // the HEX button
     void showAscii(); // the ASCII button
     void setCellsVisible(bool visible);
+    // Marks the cells whose byte the compared image holds otherwise, and offers
+    // its value in their context menus, while a comparison lasts.
+    void showComparison(ImageComparison& comparison);
+    // A marked cell's context menu entry: the other side's byte into the image.
+    bool takeOtherValue(int index);
 
     bool hexMode() const { return m_hexMode; }
     CellEdit* cell(int index) const { return m_cells[std::size_t(index)]; }
@@ -52,6 +58,8 @@ private:
     void moveTo(CellEdit* from, int index);
     void switchMode(bool hex);
     int indexOf(const CellEdit* cell) const;
+    void markDifferences();
+    void showCellMenu(CellEdit* cell, const QPoint& at);
 
     QWidget* m_page;
     ImageDocument& m_document;
@@ -59,6 +67,7 @@ private:
     std::array<CellEdit*, kGridCells> m_cells{};
     QWidget* m_hexButton = nullptr;   // "SpeedButtonHEX"
     QWidget* m_asciiButton = nullptr; // "SpeedButtonACSII"
+    ImageComparison* m_comparison = nullptr;
 };
 
 } // namespace keyloom

@@ -13,6 +13,9 @@ namespace {
 const QColor kBorder(0x70, 0x70, 0x70);
 const QColor kInvalidBorder(0xD0, 0x00, 0x00);
 const QColor kInvalidBase(0xFF, 0xD8, 0xD8);
+// A byte the image being compared with holds otherwise: blue, far from the
+// red of a text that is no byte.
+const QColor kDifferenceBase(0xC8, 0xE0, 0xFF);
 
 // Focus that comes back after a menu or from another window is the user
 // returning to a half-typed text: it keeps its caret.
@@ -31,23 +34,41 @@ CellEdit::CellEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void CellEdit::setInvalid(bool invalid, const QString& why) {
-    if (invalid || m_invalid)
-        setToolTip(invalid ? why : QString());
-    if (invalid == m_invalid)
-        return;
+    m_invalidWhy = invalid ? why : QString();
     m_invalid = invalid;
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, invalid ? kInvalidBase : QColor(Qt::white));
-    setPalette(pal);
+    updateLook();
 }
 
 void CellEdit::showRefreshed(const QString& text, const QString& tip) {
     m_edited = false;
+    m_tip = tip;
     setInvalid(false);
-    if (toolTip() != tip)
-        setToolTip(tip);
     if (this->text() != text)
         setText(text);
+}
+
+void CellEdit::setDifference(const QString& tip) {
+    if (m_differenceTip == tip)
+        return;
+    m_differenceTip = tip;
+    updateLook();
+}
+
+void CellEdit::updateLook() {
+    QString tip = m_invalid ? m_invalidWhy : m_tip;
+    if (!m_differenceTip.isEmpty())
+        tip = tip.isEmpty() ? m_differenceTip : tip + QLatin1Char('\n') + m_differenceTip;
+    if (toolTip() != tip)
+        setToolTip(tip);
+    // The red of a text that is no byte wins: it must be corrected first.
+    const QColor base = m_invalid                    ? kInvalidBase
+                        : !m_differenceTip.isEmpty() ? kDifferenceBase
+                                                     : QColor(Qt::white);
+    if (palette().color(QPalette::Base) != base) {
+        QPalette pal = palette();
+        pal.setColor(QPalette::Base, base);
+        setPalette(pal);
+    }
 }
 
 bool CellEdit::event(QEvent* event) {

@@ -25,6 +25,10 @@ public:
     // Shows a byte's text (and what it stands for, when the text alone does not
     // say it); clears the edited and invalid marks.
     void showRefreshed(const QString& text, const QString& tip = {});
+    // While the image is compared with another: the other side's byte, when it
+    // differs (the cell turns blue and its tooltip says it); empty: the same.
+    void setDifference(const QString& tip);
+    bool isMarkedDifferent() const { return !m_differenceTip.isEmpty(); }
     // The text is in the image now: no longer edited, though it stays as typed
     // while the user is still in the cell.
     void markTaken() { m_edited = false; }
@@ -48,8 +52,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateLook();
+
     bool m_edited = false;
     bool m_invalid = false;
+    QString m_tip;                // what the byte's text alone does not say
+    QString m_invalidWhy;         // why the text is no byte
+    QString m_differenceTip;      // the other side's byte, while compared
     bool m_selectOnPress = false; // focus came by a click, whose press would place the caret
 };
 

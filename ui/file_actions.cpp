@@ -5,9 +5,11 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMenu>
 #include <QStandardPaths>
 #include <QToolButton>
 
+#include "report/handover_report.h"
 #include "storage/settings_store.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
@@ -89,6 +91,15 @@ FileActions::FileActions(QWidget* toolPanel, ImageDocument& document)
     m_recentFiles = new RecentFiles(toolPanel, m_openButton);
     connect(m_recentFiles, &RecentFiles::openWanted, this, &FileActions::openWanted);
     connect(m_recentFiles, &RecentFiles::userMessage, this, &FileActions::userMessage);
+
+    // The save button's right click: the other ways of putting the image on paper.
+    auto* saveMenu = new QMenu(toolPanel);
+    saveMenu->setObjectName(QStringLiteral("SaveMenu"));
+    connect(saveMenu->addAction(tr("Handover sheet (PDF)…")), &QAction::triggered, this,
+            [this] { writeHandoverSheet(); });
+    m_saveButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_saveButton, &QWidget::customContextMenuRequested, this,
+            [this, saveMenu](const QPoint& at) { saveMenu->popup(m_saveButton->mapToGlobal(at)); });
 }
 
 void FileActions::createOverwriteDialog(QWidget* window) {
@@ -160,6 +171,20 @@ QString FileActions::askOpenPath() {
                                         openFilters());
 }
 
+QString FileActions::askSheetPath() {
+    if (m_fileDialogs.sheet)
+        return m_fileDialogs.sheet();
+    const QString name = m_document.filePath().isEmpty()
+                             ? tr("handover sheet")
+                             : QFileInfo(m_document.filePath()).completeBaseName();
+    QString path = QFileDialog::getSaveFileName(
+        m_dialogParent, tr("Handover sheet"),
+        QDir(dialogFolder()).filePath(name + QStringLiteral(".pdf")), tr("PDF documents (*.pdf)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    return path;
+}
+
 QString FileActions::askSavePath() {
     if (m_fileDialogs.save)
         return m_fileDialogs.save();
@@ -175,6 +200,49 @@ void FileActions::onOpenClicked() {
     const QString path = askOpenPath();
     if (!path.isEmpty())
         emit openWanted(path);
+}
+
+void FileActions::onCompareWithFileClicked() {
+    const QString path = askOpenPath();
+    if (path.isEmpty())
+        return;
+    folderUsed(path);
+    // The file as its load alone gives it: its bytes, then zeros.
+    SpdImage image{};
+    if (!LoadSpdFile(path, image)) {
+        emit userMessage(tr("File not compared"), LoadProblem(path));
+        return;
+    }
+    emit compareWanted(image, SpdFileName(path));
+}
+
+bool FileActions::writeHandoverSheet() {
+    const QList<int> unreadable = m_document.gatherEdits();
+    if (!unreadable.isEmpty()) {
+        emit userMessage(tr("No handover sheet"),
+                         tr("No sheet was made: the cells of bytes %1 hold text that is not a "
+                            "byte, so the sheet would not show what the window shows. Correct "
+                            "them first.")
+                             .arg(UnreadableCellsText(unreadable)));
+        return false;
+    }
+    const QString path = askSheetPath();
+    if (path.isEmpty())
+        return false;
+    folderUsed(path);
+    HandoverPage page;
+    page.fileName = m_document.filePath().isEmpty() ? tr("(not saved to a file)")
+                                                    : SpdFileName(m_document.filePath());
+    page.image = m_document.image();
+    page.date = QDate::currentDate();
+    if (!WriteHandoverReport(path, {page})) {
+        emit userMessage(tr("No handover sheet"),
+                         tr("\"%1\" could not be written: check the folder and that the file is "
+                            "not open in another program.")
+                             .arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    return true;
 }
 
 bool FileActions::load(const QString& path) {

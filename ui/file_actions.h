@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include "core/spd_image.h"
+
 class QFileDialog;
 class QToolButton;
 class QWidget;
@@ -34,6 +36,7 @@ public:
     struct FileDialogs {
         std::function<QString()> open;
         std::function<QString()> save;
+        std::function<QString()> sheet = {}; // the handover sheet's PDF
     };
     void setFileDialogs(FileDialogs dialogs) { m_fileDialogs = std::move(dialogs); }
 
@@ -65,17 +68,27 @@ public:
     // Ctrl+S: over the file in use, without the overwrite question; with no
     // such file, the save dialog. True when the image was saved.
     bool save();
+    // The open button's menu, "Compare with a file…": the open dialog; the file
+    // chosen is loaded apart from the document and goes to compareWanted.
+    void onCompareWithFileClicked();
+    // The save button's right-click, "Handover sheet (PDF)…": the image on
+    // screen as the page of an as-built sheet, into a PDF the user names.
+    bool writeHandoverSheet();
     void setOpenEnabled(bool enabled); // no load while a transfer runs
     QList<QWidget*> buttons() const;   // open, recent files, save: in keyboard order
 
 signals:
     void openWanted(const QString& path);
+    // A file to compare the image with, as its load gives it (zeros after a
+    // short file), and its name.
+    void compareWanted(const SpdImage& image, const QString& name);
     void titleChanged(const QString& title);
     void userMessage(const QString& title, const QString& text);
 
 private:
     QString askOpenPath();
     QString askSavePath();
+    QString askSheetPath();
     bool readyToSave();
     bool writeFile(const QString& path, bool replacing);
     void folderUsed(const QString& path);

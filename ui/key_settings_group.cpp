@@ -7,9 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 
 #include "storage/utf8.h"
+#include "core/cell_codec.h"
+#include "ui/image_comparison.h"
 #include "ui/image_document.h"
 #include "ui/widgets.h"
 #include "ui/window_keys.h"
@@ -137,6 +140,10 @@ void KeySettingsGroup::connectUserEdits(QComboBox* list) {
         if (m_edited.contains(list))
             takeChoice(list);
     });
+    // The comparison's entries join the text field's own menu.
+    list->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list->lineEdit(), &QWidget::customContextMenuRequested, this,
+            [this, list](const QPoint& at) { showListMenu(list, list->lineEdit(), at); });
     // The list hands the shortcut check straight to its text field, past any
     // filter there, so the list itself is watched.
     list->installEventFilter(this);
@@ -217,6 +224,72 @@ void KeySettingsGroup::refresh() {
     showByte(m_baudList);
     for (QComboBox* list : m_actionLists)
         showByte(list);
+}
+
+QComboBox* KeySettingsGroup::listAt(int offset) const {
+    if (offset == kBaudIndexOffset)
+        return m_baudList;
+    if (offset >= kLinkActionOffset && offset < kLinkActionOffset + kKeyCount)
+        return m_actionLists[std::size_t(offset - kLinkActionOffset)];
+    return nullptr;
+}
+
+void KeySettingsGroup::showComparison(ImageComparison& comparison) {
+    m_comparison = &comparison;
+    connect(m_comparison, &ImageComparison::changed, this, &KeySettingsGroup::markDifferences);
+    markDifferences();
+}
+
+void KeySettingsGroup::markDifferences() {
+    markDifference(m_baudList);
+    for (QComboBox* list : m_actionLists)
+        markDifference(list);
+}
+
+void KeySettingsGroup::markDifference(QComboBox* list) {
+    const int offset = offsetOf(list);
+    const bool differs = m_comparison && m_comparison->differs(offset);
+    // A list never marked keeps its look untouched.
+    if (!differs && !list->property("differs").toBool())
+        return;
+    QString tip;
+    if (differs) {
+        const std::uint8_t other = m_comparison->otherByte(offset);
+        const int index = ByteToListIndex(other, list->count());
+        // A byte that is no entry's index is told as the byte it is.
+        const QString value = index >= 0 ? list->itemText(index)
+                                         : tr("no entry (byte %1)").arg(FromUtf8(ByteToHex(other)));
+        tip = m_comparison->otherValueTip(value);
+    }
+    // Blue, as the grid marks its cells; the red of a wrong cell is another matter.
+    QPalette pal = list->palette();
+    pal.setColor(QPalette::Base, differs ? QColor(0xC8, 0xE0, 0xFF) : QColor(Qt::white));
+    list->setPalette(pal);
+    list->lineEdit()->setPalette(pal);
+    list->setToolTip(tip);
+    list->setProperty("differs", differs);
+}
+
+bool KeySettingsGroup::takeOtherValue(int offset) {
+    if (!m_comparison || !listAt(offset))
+        return false;
+    m_document.gatherEdits();
+    return m_comparison->take({offset});
+}
+
+void KeySettingsGroup::showListMenu(QComboBox* list, QWidget* from, const QPoint& at) {
+    QMenu* menu = list->lineEdit()->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int offset = offsetOf(list);
+    if (m_comparison && m_comparison->isActive()) {
+        menu->addSeparator();
+        QAction* take = menu->addAction(m_comparison->takeText());
+        take->setEnabled(m_comparison->differs(offset));
+        connect(take, &QAction::triggered, this, [this, offset] { takeOtherValue(offset); });
+        connect(menu->addAction(ImageComparison::tr("End the comparison")), &QAction::triggered,
+                m_comparison, &ImageComparison::end);
+    }
+    menu->popup(from->mapToGlobal(at));
 }
 
 void KeySettingsGroup::onBytesChanged(const QList<int>& offsets) {

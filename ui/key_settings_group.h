@@ -15,6 +15,8 @@ class QWidget;
 
 namespace keyloom {
 
+class ImageComparison;
+
 // The key settings of the main page: a link-action list for each of the nine
 // keys, the baud list, and the code fields the installer keeps notes in. The
 // lists show and set bytes 144..152 and 288 of the document: a choice is one
@@ -36,6 +38,12 @@ public:
     void commitEdited();
     // Ctrl+Z with a half-typed list text: the list shows its entry again.
     bool takeBackTyping();
+    // Marks the lists whose byte the compared image holds otherwise (its entry
+    // in the tooltip), and offers that value in their context menus.
+    void showComparison(ImageComparison& comparison);
+    // A marked list's context menu entry, by the list's offset (144..152, 288).
+    bool takeOtherValue(int offset);
+    QComboBox* listAt(int offset) const;
     void selectFirstActions(); // every link-action list on its first entry (start-up)
     // The designed keyboard order inside the group.
     const QList<QWidget*>& focusOrder() const { return m_focusOrder; }
@@ -51,6 +59,9 @@ private:
     int offsetOf(const QComboBox* list) const;
     QString stepName(const QComboBox* list) const;
     void onBytesChanged(const QList<int>& offsets);
+    void markDifferences();
+    void markDifference(QComboBox* list);
+    void showListMenu(QComboBox* list, QWidget* from, const QPoint& at);
 
     ImageDocument& m_document;
     QGroupBox* m_group = nullptr;                      // "GroupBox1"
@@ -58,6 +69,7 @@ private:
     QComboBox* m_baudList = nullptr;                   // "ComboBox13"
     QSet<QComboBox*> m_edited;                         // a typed text not yet taken
     QList<QWidget*> m_focusOrder;
+    ImageComparison* m_comparison = nullptr;
 };
 
 } // namespace keyloom

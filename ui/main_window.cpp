@@ -1,8 +1,10 @@
 #include "main_window.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
@@ -13,11 +15,13 @@
 #include "ui/byte_grid.h"
 #include "ui/file_actions.h"
 #include "ui/file_drop.h"
+#include "ui/image_comparison.h"
 #include "ui/image_document.h"
 #include "ui/key_settings_group.h"
 #include "ui/open_requests.h"
 #include "ui/pages.h"
 #include "ui/port_selector.h"
+#include "ui/recent_files.h"
 #include "ui/tab_control.h"
 #include "ui/transfer_controller.h"
 #include "ui/widgets.h"
@@ -63,6 +67,11 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     connect(m_transfers, &TransferController::deviceLost, m_portSelector, &PortSelector::markLost);
     m_transfers->setStopQuestion([this] { return askStopWrite(); });
     m_transfers->setBlankImageQuestion([this] { return askWriteBlank(); });
+    m_transfers->setPlace([this] {
+        return TransferPlace{m_portSelector->portName(), m_portSelector->device(),
+                             m_portSelector->adapter()};
+    });
+    setUpComparison();
     setUpKeys();
 
     if (m_demo) {
@@ -70,6 +79,7 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
         // files in the settings.
         m_portSelector->setDemoDevice(options.demoDevice);
         m_fileActions->setKeepBetweenRuns(false);
+        m_transfers->setKeepHistory(false);
     }
     startUp();
     setUpFocusOrder();
@@ -131,6 +141,49 @@ void MainWindow::setUpFrame() {
     resize(913, 662);
     // Pointer moves over the bare surface commit the views.
     setMouseTracking(true);
+}
+
+void MainWindow::setUpComparison() {
+    m_comparison = new ImageComparison(*m_document, this);
+    m_byteGrid->showComparison(*m_comparison);
+    m_keySettings->showComparison(*m_comparison);
+    MakeComparisonSummary(m_transfers->transferFrame(), *m_comparison);
+    connect(m_transfers, &TransferController::panelCompared, this, [this](const SpdImage& image) {
+        m_comparison->start(image, ImageComparison::Side::Panel);
+    });
+    connect(m_fileActions, &FileActions::compareWanted, this,
+            [this](const SpdImage& image, const QString& name) {
+                m_comparison->start(image, ImageComparison::Side::File, name);
+            });
+
+    auto* end = new QAction(ImageComparison::tr("End the comparison"), this);
+    connect(end, &QAction::triggered, m_comparison, &ImageComparison::end);
+
+    // The read button's right click: the panel, read apart from the image.
+    auto* readMenu = new QMenu(this);
+    readMenu->setObjectName(QStringLiteral("ReadMenu"));
+    QAction* compare = readMenu->addAction(tr("Compare with the panel"));
+    connect(compare, &QAction::triggered, m_transfers, &TransferController::onCompareWithPanel);
+    readMenu->addAction(end);
+    connect(readMenu, &QMenu::aboutToShow, this, [this, compare, end] {
+        compare->setEnabled(!m_transfers->isRunning());
+        end->setVisible(m_comparison->isActive());
+    });
+    QWidget* readButton = m_transfers->buttons()[1];
+    readButton->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(
+        readButton, &QWidget::customContextMenuRequested, this,
+        [readMenu, readButton](const QPoint& at) { readMenu->popup(readButton->mapToGlobal(at)); });
+
+    // The open button's right click (and the recent files' drop-down): a file.
+    RecentFiles& recent = m_fileActions->recentFiles();
+    auto* compareFile = new QAction(tr("Compare with a file…"), this);
+    connect(compareFile, &QAction::triggered, m_fileActions,
+            &FileActions::onCompareWithFileClicked);
+    recent.addEntry(compareFile);
+    recent.addEntry(end);
+    connect(recent.menu(), &QMenu::aboutToShow, this,
+            [this, end] { end->setVisible(m_comparison->isActive()); });
 }
 
 void MainWindow::setUpKeys() {

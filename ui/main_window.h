@@ -16,6 +16,7 @@ namespace keyloom {
 class ByteGrid;
 class FileActions;
 class FileDropTarget;
+class ImageComparison;
 class ImageDocument;
 class KeySettingsGroup;
 class OpenRequestServer;
@@ -88,6 +89,8 @@ public:
     ByteGrid& byteGrid() const { return *m_byteGrid; }
     FileActions& fileActions() const { return *m_fileActions; }
     TransferController& transfers() const { return *m_transfers; }
+    KeySettingsGroup& keySettings() const { return *m_keySettings; }
+    ImageComparison& comparison() const { return *m_comparison; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -102,6 +105,7 @@ private:
     void startUp();
     void onPageChanged();
     void onTransferRunning(bool running);
+    void setUpComparison();
     void openPendingFromOutside();
     void bringToFront();
     // Edits not kept anywhere: asks whether to save them first. True: go on.
@@ -134,6 +138,7 @@ private:
     ByteGrid* m_byteGrid = nullptr;
     FileDropTarget* m_fileDrops = nullptr;
     OpenRequestServer* m_openRequests = nullptr;
+    ImageComparison* m_comparison = nullptr;
 };
 
 } // namespace keyloom

@@ -145,6 +145,14 @@ void PortSelector::updateItems() {
     }
 }
 
+QString PortSelector::portName() const {
+    return m_portNumber > 0 ? FromUtf8(PortItemText(m_portNumber)) : QString();
+}
+
+QString PortSelector::adapter() const {
+    return m_device.isEmpty() ? QString() : DescribeAdapter(m_device);
+}
+
 void PortSelector::openChosenPort() {
     // The old port is free for other programs before the new one is tried.
     closePort();

@@ -44,6 +44,8 @@ public:
 
     bool isOpen() const;
     const QString& device() const { return m_device; } // what is opened
+    QString portName() const;                          // "COM8"; empty before a choice
+    QString adapter() const;                           // the adapter behind the device, where known
     // The line of whichever port is open now, for the transfers; while none
     // is, every operation on it fails as "not open".
     SerialLine& line();

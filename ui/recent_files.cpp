@@ -95,8 +95,20 @@ void RecentFiles::setEnabled(bool enabled) {
     m_menu->setEnabled(enabled);
 }
 
+void RecentFiles::addEntry(QAction* entry) {
+    m_entries.append(entry);
+}
+
 void RecentFiles::updateMenu() {
     m_menu->clear();
+    addFiles();
+    if (m_entries.isEmpty())
+        return;
+    m_menu->addSeparator();
+    m_menu->addActions(m_entries);
+}
+
+void RecentFiles::addFiles() {
     const QStringList list = paths();
     if (list.isEmpty()) {
         m_menu->addAction(tr("No recent files"))->setEnabled(false);

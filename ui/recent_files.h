@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QMenu;
 class QToolButton;
 class QWidget;
@@ -31,6 +32,11 @@ public:
     void setKeepBetweenRuns(bool keep);
     void setEnabled(bool enabled); // not while a transfer runs
 
+    // An entry of another feature (a comparison, ...), shown below the files
+    // each time the menu opens; the caller keeps it and may hide it.
+    void addEntry(QAction* entry);
+    const QList<QAction*>& entries() const { return m_entries; }
+
     QMenu* menu() const { return m_menu; }
     QToolButton* button() const { return m_button; }
     // Fills the menu from the list as it is now (done each time it opens).
@@ -43,10 +49,12 @@ signals:
 private:
     void store(const QStringList& paths);
     void onPicked(const QString& path);
+    void addFiles();
 
     QToolButton* m_button = nullptr; // "RecentFilesButton"
     QMenu* m_menu = nullptr;
     QStringList m_paths; // this run's list, when it is not kept
+    QList<QAction*> m_entries;
     bool m_keep = true;
 };
 

@@ -4,20 +4,61 @@
 
 #include <memory>
 
+#include <QDir>
 #include <QFont>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolTip>
 
+#include "core/fingerprint.h"
 #include "link/clock.h"
 #include "link/transfer.h"
 #include "link/write_job.h"
+#include "storage/history.h"
 #include "storage/settings_store.h"
+#include "storage/utf8.h"
 #include "ui/image_document.h"
 #include "ui/transfer_worker.h"
 #include "ui/window_keys.h"
 
 namespace keyloom {
+
+namespace {
+
+// A write's verdict as the history words it.
+QString HistoryResult(const TransferReport& report) {
+    switch (report.verdict.value_or(WriteVerdict::LineError)) {
+    case WriteVerdict::Verified:
+    case WriteVerdict::Written:
+        return QStringLiteral("ok");
+    case WriteVerdict::AlreadyHeld:
+        return QStringLiteral("skipped");
+    case WriteVerdict::NotVerified:
+        return QStringLiteral("not-verified");
+    case WriteVerdict::Mismatch:
+        return QStringLiteral("mismatch");
+    case WriteVerdict::Stopped:
+        return QStringLiteral("stopped");
+    case WriteVerdict::PartlyWritten:
+    case WriteVerdict::NoAnswer:
+    case WriteVerdict::LineBusy:
+    case WriteVerdict::DeviceLost:
+    case WriteVerdict::LineError:
+    case WriteVerdict::BackupNotKept:
+        break;
+    }
+    return QStringLiteral("failed");
+}
+
+QString ReadResult(const ReadOutcome& read) {
+    if (read.complete)
+        return QStringLiteral("ok");
+    return read.stopped ? QStringLiteral("stopped") : QStringLiteral("failed");
+}
+
+} // namespace
 
 TransferController::TransferController(QWidget* page, ImageDocument& document, SerialLine& line)
     : QObject(page), m_document(document), m_line(line), m_frames(BuildTransferFrames(page)),
@@ -30,6 +71,30 @@ TransferController::TransferController(QWidget* page, ImageDocument& document, S
     connect(m_frames.writeButton, &QPushButton::clicked, this, [this] { onWriteClicked(); });
     connect(m_frames.readButton, &QPushButton::clicked, this, [this] { onReadClicked(); });
     connect(m_frames.exitButton, &QPushButton::clicked, this, [this] { emit exitClicked(); });
+    // The fingerprints join the status tooltip when it shows: the label
+    // beside the transfers' outcome, seen on every page, and nothing moves.
+    m_frames.statusLabel->installEventFilter(this);
+}
+
+QString TransferController::statusToolTip() const {
+    QStringList lines;
+    if (const QString reason = m_frames.statusLabel->toolTip(); !reason.isEmpty())
+        lines << reason << QString();
+    lines << tr("Fingerprint of the image on screen: %1")
+                 .arg(FromUtf8(Fingerprint(m_document.image())));
+    if (!m_panelFingerprint.isEmpty())
+        lines << tr("Fingerprint of the panel on %1, as last read or written: %2")
+                     .arg(m_panelFingerprintPort, m_panelFingerprint);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool TransferController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_frames.statusLabel && event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(), statusToolTip(), m_frames.statusLabel);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 TransferController::~TransferController() {
@@ -75,6 +140,7 @@ void TransferController::start(TransferKind kind, std::function<void(WindowProgr
     m_stop.store(false);
     m_checking.store(false);
     m_running = true;
+    m_started.start();
     // One transfer at a time, on the port it started on, with the image it
     // started with. The running transfer's own button stays: a click stops it.
     (kind == TransferKind::Write ? m_frames.readButton : m_frames.writeButton)->setEnabled(false);
@@ -125,15 +191,18 @@ void TransferController::onWriteClicked() {
     const SpdImage copy = m_document.image(); // as at the click, and nothing later
     WriteJobOptions options;
     // Read at each write, so a changed settings file counts without a restart.
-    options.verify = SettingsStore().verifyWrites();
+    const SettingsStore settings;
+    options.verify = settings.verifyWrites();
+    options.skipIfHeld = settings.skipSameWrite();
     start(TransferKind::Write, [this, copy, options](WindowProgress& progress) {
         SteadyClock clock;
         const WriteJobResult job = RunWriteJob(m_line, clock, copy, options, progress, &m_stop);
         const TransferReport report = ReportWriteJob(job);
         const qint64 checkMs = progress.checkMs();
+        const bool stopped = job.stopped();
         QMetaObject::invokeMethod(
             this,
-            [this, report, checkMs, copy] {
+            [this, report, checkMs, copy, stopped] {
                 if (report.end == TransferReport::End::Succeeded) {
                     // The bar shows a write whole only when it is known to be.
                     m_frames.progressBar->setValue(m_frames.progressBar->maximum());
@@ -142,6 +211,13 @@ void TransferController::onWriteClicked() {
                     m_document.markKept(copy);
                 }
                 m_lastCheckMs = checkMs;
+                QString result = HistoryResult(report);
+                // A partly written panel stopped by the user is a stop all the same.
+                if (report.verdict == WriteVerdict::PartlyWritten && stopped)
+                    result = QStringLiteral("stopped");
+                record(QStringLiteral("write"), result, &copy);
+                if (report.end == TransferReport::End::Succeeded)
+                    panelHolds(copy);
                 finish(report);
             },
             Qt::QueuedConnection);
@@ -154,20 +230,80 @@ void TransferController::onReadClicked() {
             onStopWanted();
         return;
     }
-    start(TransferKind::Read, [this](WindowProgress& progress) {
+    startRead(false);
+}
+
+void TransferController::onCompareWithPanel() {
+    if (!m_running)
+        startRead(true);
+}
+
+void TransferController::startRead(bool compare) {
+    start(TransferKind::Read, [this, compare](WindowProgress& progress) {
         SteadyClock clock;
         ReadOutcome outcome = RunRead(m_line, clock, progress, &m_stop);
         QMetaObject::invokeMethod(
             this,
-            [this, outcome] {
-                // The image changes only with a complete answer.
-                // One step: undoing it gives back what the read replaced.
+            [this, outcome, compare] {
+                const SpdImage* received = outcome.complete ? &outcome.image : nullptr;
+                if (compare) {
+                    // The document stays as it is: the panel's image goes to the comparison.
+                    QString result = ReadResult(outcome);
+                    if (outcome.complete && outcome.image != m_document.image())
+                        result = QStringLiteral("mismatch");
+                    record(QStringLiteral("compare"), result, received);
+                } else {
+                    // The image changes only with a complete answer.
+                    // One step: undoing it gives back what the read replaced.
+                    if (outcome.complete)
+                        m_document.replaceImage(outcome.image, tr("Read from the panel"));
+                    record(QStringLiteral("read"), ReadResult(outcome), received);
+                }
                 if (outcome.complete)
-                    m_document.replaceImage(outcome.image, tr("Read from the panel"));
+                    panelHolds(outcome.image);
                 finish(ReportRead(outcome));
+                if (compare && outcome.complete)
+                    emit panelCompared(outcome.image);
             },
             Qt::QueuedConnection);
     });
+}
+
+void TransferController::panelHolds(const SpdImage& image) {
+    m_panelFingerprint = FromUtf8(Fingerprint(image));
+    m_panelFingerprintPort = m_place ? m_place().port : QString();
+    emit panelKnown();
+}
+
+void TransferController::record(const QString& operation, const QString& result,
+                                const SpdImage* image) {
+    if (!m_keepHistory || !SettingsStore().keepHistory())
+        return;
+    HistoryEntry entry;
+    entry.time = QDateTime::currentDateTimeUtc();
+    entry.program = QStringLiteral("keyloom");
+    entry.operation = operation;
+    if (m_place) {
+        const TransferPlace place = m_place();
+        entry.port = place.port;
+        entry.device = place.device;
+        entry.adapter = place.adapter;
+    }
+    entry.file = m_document.filePath();
+    if (image)
+        entry.fingerprint = FromUtf8(Fingerprint(*image));
+    entry.result = result;
+    entry.seconds = double(m_started.elapsed()) / 1000.0;
+    const Status appended = History::append(entry);
+    if (appended || m_historyProblemTold)
+        return;
+    // Once a run, like a setting that could not be stored: the transfers go on.
+    m_historyProblemTold = true;
+    emit userMessage(tr("History not written"),
+                     tr("The transfer could not be added to the history of transfers, %1: "
+                        "the file or its folder cannot be written. Transfers go on as before; "
+                        "this is told only once.")
+                         .arg(QDir::toNativeSeparators(History::path())));
 }
 
 } // namespace keyloom

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -21,6 +22,13 @@ class SerialLine;
 class TransferWorker;
 class WindowProgress;
 using StopFlag = std::atomic<bool>;
+
+// Where a transfer runs, as the history keeps it.
+struct TransferPlace {
+    QString port;    // "COM8"
+    QString device;  // what is opened
+    QString adapter; // empty when unknown
+};
 
 // The window's transfers: writing the image into the panel (the write job:
 // the write, then the read-back check unless the settings turn it off) and
@@ -61,10 +69,33 @@ public:
     const QList<QWidget*>& headerFields() const { return m_frames.headerFields; }
     void stopWorker(); // quit, then wait; the window calls it before it goes
 
+    // Where the transfers run, asked at each one's end for the history.
+    void setPlace(std::function<TransferPlace()> place) { m_place = std::move(place); }
+    // Off: no line goes into the history (the demo stores nothing).
+    void setKeepHistory(bool keep) { m_keepHistory = keep; }
+
     void onWriteClicked();
     void onReadClicked();
+    // The read button's "Compare with the panel": reads the panel as a read
+    // does, into panelCompared() instead of the document.
+    void onCompareWithPanel();
+
+    // The fingerprint of what the panel was last known to hold (after a read,
+    // a comparison or a confirmed write), and where; empty: not known.
+    const QString& panelFingerprint() const { return m_panelFingerprint; }
+    const QString& panelFingerprintPort() const { return m_panelFingerprintPort; }
+    // The status label's tooltip as it shows: the outcome's reason, then the
+    // fingerprints of the image on screen and of the panel.
+    QString statusToolTip() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
+    // A comparison's read brought the whole image.
+    void panelCompared(const SpdImage& image);
+    // What the panel holds is known anew (see panelFingerprint()).
+    void panelKnown();
     void runningChanged(bool running);
     void deviceLost(const QString& why);
     void userMessage(const QString& title, const QString& text);
@@ -74,6 +105,10 @@ private:
     void start(TransferKind kind, std::function<void(WindowProgress&)> work);
     void finish(const TransferReport& report);
     void showOutcome(const TransferReport& report);
+    void startRead(bool compare);
+    // One line in the history; a history that cannot be written is told once.
+    void record(const QString& operation, const QString& result, const SpdImage* image);
+    void panelHolds(const SpdImage& image);
 
     ImageDocument& m_document;
     SerialLine& m_line;
@@ -87,6 +122,12 @@ private:
     StopQuestion m_askWriteBlank;
     TransferReport m_lastReport;
     qint64 m_lastCheckMs = 0;
+    QElapsedTimer m_started;
+    std::function<TransferPlace()> m_place;
+    bool m_keepHistory = true;
+    bool m_historyProblemTold = false;
+    QString m_panelFingerprint;
+    QString m_panelFingerprintPort;
 };
 
 } // namespace keyloom

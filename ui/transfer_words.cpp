@@ -124,7 +124,8 @@ TransferReport ReportWriteJob(const WriteJobResult& job) {
                            .arg(kDataFrames));
         break;
     case WriteVerdict::AlreadyHeld:
-        report = Ended(End::Succeeded, succeeded,
+        // A text of its own: "燒錄成功" would say something was written.
+        report = Ended(End::Succeeded, QObject::tr("Already in the panel"),
                        QObject::tr("Read before writing: the panel holds this image already, so "
                                    "nothing was written."));
         break;

@@ -10,14 +10,18 @@
 #include <QtTest>
 
 #include "link/serial_port.h"
+#include "core/fingerprint.h"
 #include "link/transfer.h"
+#include "storage/spd_file.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/demo_setup.h"
 #include "ui/transfer_words.h"
 #include "ui/cell_edit.h"
 #include "ui/command_line.h"
 #include "ui/file_actions.h"
+#include "ui/image_comparison.h"
 #include "ui/image_document.h"
+#include "ui/key_settings_group.h"
 #include "ui/recent_files.h"
 #include "ui/tab_control.h"
 #include "ui/translations.h"
@@ -35,6 +39,7 @@ private slots:
     void noEnglishInTheDemoAndTheOpenDialog();
     void unreadableSettingsAreToldInChinese();
     void noEnglishInTheWaysToOpenAFile();
+    void noEnglishInTheBuildingTools();
 
 private:
     std::unique_ptr<TempConfig> m_config;
@@ -191,6 +196,63 @@ void LanguageTest::noEnglishInTheWaysToOpenAFile() {
     texts << QString(twoFiles.problem()).remove(QStringLiteral("keyloom [--demo] "));
     const CommandLine none({QStringLiteral("keyloom")});
     texts << none.helpText().section(QStringLiteral("--demo"), 1).remove(QStringLiteral("file"));
+
+    for (const QString& text : texts) {
+        QVERIFY(!text.isEmpty());
+        QVERIFY2(!HasEnglish(text), qPrintable(text));
+    }
+}
+
+void LanguageTest::noEnglishInTheBuildingTools() {
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("r.SPD"));
+    SpdImage other{};
+    other[10] = 0x31;
+    other[145] = 1;    // 布幕上
+    other[146] = 0x20; // no entry
+    other[288] = 2;
+    other[300] = 7;
+    QVERIFY(SaveSpdFile(path, other).ok());
+    Pty pty;
+    m_config->mapPort(5, pty.path());
+    m_config->set(QStringLiteral("ComPortIndex"), 4);
+    Window w;
+    w.show();
+    w.answerFileDialogs(path, QString());
+    QStringList texts;
+    w->fileActions().onCompareWithFileClicked();
+    ImageComparison& comparison = w->comparison();
+    QVERIFY(comparison.isActive());
+    texts << comparison.summary() << comparison.details() << comparison.takeText()
+          << w->byteGrid().cell(10)->toolTip();
+    for (int offset : {145, 146, 288})
+        texts << w->keySettings().listAt(offset)->toolTip();
+    comparison.start(other, ImageComparison::Side::Panel);
+    texts << comparison.summary() << comparison.details() << comparison.takeText()
+          << w->byteGrid().cell(10)->toolTip();
+    for (const char* menu : {"ReadMenu", "SaveMenu"}) {
+        for (QAction* entry : w.child<QMenu>(QLatin1String(menu))->actions())
+            texts << entry->text();
+    }
+    texts.replaceInStrings(QStringLiteral("r.SPD"), QString());
+    // The fingerprints are hex digits, which say nothing in any language.
+    texts << QString(w->transfers().statusToolTip())
+                 .remove(QString::fromStdString(Fingerprint(w->image())));
+    // A history that cannot be written, told after a read that is stopped.
+    QFile blocker(files.filePath(QStringLiteral("blocker")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    const QString history = blocker.fileName() + QStringLiteral("/history.jsonl");
+    qputenv("KEYLOOM_HISTORY", QFile::encodeName(history));
+    QTest::mouseClick(w.child(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+    w->transfers().onStopWanted();
+    QTRY_VERIFY(!w->transfers().isRunning());
+    // A sheet that cannot be written.
+    w->fileActions().setFileDialogs(
+        {{}, {}, [&] { return files.filePath(QStringLiteral("gone/s.pdf")); }});
+    w->fileActions().writeHandoverSheet();
+    QCOMPARE(w.messages.size(), 2);
+    texts << w.messages.replaceInStrings(QDir::toNativeSeparators(history), QString())
+                 .replaceInStrings(files.filePath(QStringLiteral("gone/s.pdf")), QString());
 
     for (const QString& text : texts) {
         QVERIFY(!text.isEmpty());

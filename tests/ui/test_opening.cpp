@@ -104,11 +104,12 @@ private:
         return w;
     }
     QStringList recentShown(Window& w) {
-        QMenu* menu = w->fileActions().recentFiles().menu();
-        w->fileActions().recentFiles().updateMenu();
+        RecentFiles& recent = w->fileActions().recentFiles();
+        recent.updateMenu();
         QStringList texts;
-        for (QAction* a : menu->actions()) {
-            if (!a->isSeparator())
+        // The files and their own entries; not what other features add below.
+        for (QAction* a : recent.menu()->actions()) {
+            if (!a->isSeparator() && !recent.entries().contains(a))
                 texts << a->text().section(u'\t', 0, 0);
         }
         return texts;
@@ -390,7 +391,12 @@ void OpeningTest::recentFilesNewestFirstAndKept() {
     QVERIFY(next->windowTitle().startsWith(QStringLiteral("Farrowlink - g.SPD")));
     QCOMPARE(next->fileActions().recentFiles().paths().first(), path(QStringLiteral("g.SPD")));
     // And the list can be cleared.
-    pickRecent(next, int(next->fileActions().recentFiles().menu()->actions().size()) - 1);
+    const QList<QAction*> entries = next->fileActions().recentFiles().menu()->actions();
+    pickRecent(next, int(std::find_if(entries.begin(), entries.end(),
+                                      [](const QAction* a) {
+                                          return a->text() == QStringLiteral("Clear the list");
+                                      }) -
+                         entries.begin()));
     QVERIFY(m_config->get(QStringLiteral("RecentFiles")).toStringList().isEmpty());
 }
 

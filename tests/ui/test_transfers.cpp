@@ -430,6 +430,8 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
     QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")), stored);
     QVERIFY(!m_config->get(QStringLiteral("LastFolder")).isValid());
     QCOMPARE(m_config->get(QStringLiteral("Ports/COM%1").arg(port)).isValid(), port == 7);
+    // Nor does the read go into the history.
+    QVERIFY(!QFile::exists(m_config->historyFile()));
 }
 
 QTEST_MAIN(TransfersTest)

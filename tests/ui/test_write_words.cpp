@@ -113,8 +113,10 @@ void WriteWordsTest::everyVerdictIsWorded() {
     QCOMPARE(report.end, end);
     QCOMPARE(report.tellNow, tellNow);
     QCOMPARE(report.deviceLost, deviceLost);
-    // The designed status texts, and "written, not verified" between them.
-    const QString status = end == End::Succeeded     ? QStringLiteral("燒錄成功")
+    // The designed status texts, and "written, not verified" between them; a
+    // panel that held the image already was not written, and says so.
+    const QString status = verdict == WriteVerdict::AlreadyHeld ? QStringLiteral("面板已有此資料")
+                           : end == End::Succeeded              ? QStringLiteral("燒錄成功")
                            : end == End::NotVerified ? QStringLiteral("已燒錄,未驗證")
                                                      : QStringLiteral("燒錄失敗");
     QCOMPARE(report.status, status);

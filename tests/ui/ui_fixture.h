@@ -53,7 +53,7 @@ inline void Press(QWidget& window, const QKeySequence& key) {
 inline bool HasEnglish(QString text) {
     for (const char* name :
          {"keyloom --demo", "Linux", "sudo adduser $USER dialout", "dialout", "keyloom-cli",
-          "Ports/COMn", "Keyloom", "SPD", "Big5", "COM", "Ctrl", "Shift"})
+          "Ports/COMn", "Keyloom", "SPD", "PDF", "Big5", "COM", "Ctrl", "Shift"})
         text.remove(QLatin1String(name));
     static const QRegularExpression latin(QStringLiteral("[A-Za-z]{2,}"));
     return latin.match(text).hasMatch();

@@ -121,6 +121,10 @@
         <source>The panel&apos;s answer ran past %1 bytes: which of them are the image cannot be told.</source>
         <translation>面板的回應超過 %1 個位元組:無法判斷其中哪些才是資料。</translation>
     </message>
+    <message>
+        <source>Already in the panel</source>
+        <translation>面板已有此資料</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::ByteGrid</name>
@@ -269,6 +273,42 @@ The existing file was left as it was.</source>
         <source>Nothing was saved: the cells of bytes %1 hold text that is not a byte, so the file would not get what the window shows. Correct them first.</source>
         <translation>沒有存檔:位元組 %1 的格子內容不是位元組,檔案將無法得到視窗所顯示的內容。請先更正。</translation>
     </message>
+    <message>
+        <source>Handover sheet (PDF)…</source>
+        <translation>交機表 (PDF)…</translation>
+    </message>
+    <message>
+        <source>handover sheet</source>
+        <translation>交機表</translation>
+    </message>
+    <message>
+        <source>Handover sheet</source>
+        <translation>交機表</translation>
+    </message>
+    <message>
+        <source>PDF documents (*.pdf)</source>
+        <translation>PDF 文件 (*.pdf)</translation>
+    </message>
+    <message>
+        <source>File not compared</source>
+        <translation>檔案未比較</translation>
+    </message>
+    <message>
+        <source>No handover sheet</source>
+        <translation>未製作交機表</translation>
+    </message>
+    <message>
+        <source>No sheet was made: the cells of bytes %1 hold text that is not a byte, so the sheet would not show what the window shows. Correct them first.</source>
+        <translation>沒有製作交機表:位元組 %1 的格子內容不是位元組,交機表將無法呈現視窗所顯示的內容。請先更正。</translation>
+    </message>
+    <message>
+        <source>(not saved to a file)</source>
+        <translation>(尚未存檔)</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; could not be written: check the folder and that the file is not open in another program.</source>
+        <translation>無法寫入「%1」:請檢查資料夾,並確認檔案沒有在其他程式中開啟。</translation>
+    </message>
 </context>
 <context>
     <name>keyloom::FileDropTarget</name>
@@ -283,6 +323,107 @@ The existing file was left as it was.</source>
     <message>
         <source>&quot;%1&quot; is a folder. Drop a single .SPD file from it instead.</source>
         <translation>「%1」是資料夾。請改為拖放其中的一個 .SPD 檔案。</translation>
+    </message>
+</context>
+<context>
+    <name>keyloom::ImageComparison</name>
+    <message>
+        <source>End the comparison</source>
+        <translation>結束比較</translation>
+    </message>
+    <message>
+        <source>the panel</source>
+        <translation>面板</translation>
+    </message>
+    <message>
+        <source>The panel holds %1</source>
+        <translation>面板為 %1</translation>
+    </message>
+    <message>
+        <source>%1 holds %2</source>
+        <translation>%1 為 %2</translation>
+    </message>
+    <message>
+        <source>Take the panel&apos;s value</source>
+        <translation>採用面板的值</translation>
+    </message>
+    <message>
+        <source>Take the value of %1</source>
+        <translation>採用 %1 的值</translation>
+    </message>
+    <message>
+        <source>Same as the panel</source>
+        <translation>與面板相同</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n byte(s) differ from the panel</source>
+        <translation>
+            <numerusform>與面板有 %n 個位元組不同</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Same as %1</source>
+        <translation>與 %1 相同</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n byte(s) differ from %1</source>
+        <translation>
+            <numerusform>與 %1 有 %n 個位元組不同</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Compared with what the panel held when it was read.</source>
+        <translation>比較對象:讀取時面板內的資料。</translation>
+    </message>
+    <message>
+        <source>Compared with %1.</source>
+        <translation>比較對象:%1。</translation>
+    </message>
+    <message numerus="yes">
+        <source>Linked actions: %n key(s) differ</source>
+        <translation>
+            <numerusform>連動:%n 個按鍵不同</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Baud rate: differs</source>
+        <translation>鮑率:不同</translation>
+    </message>
+    <message>
+        <source>Baud rate: the same</source>
+        <translation>鮑率:相同</translation>
+    </message>
+    <message numerus="yes">
+        <source>Grid (bytes 0-255): %n byte(s) differ</source>
+        <translation>
+            <numerusform>格子 (位元組 0-255):%n 個位元組不同</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Bytes 256-511 besides the baud rate, not shown in the window: %n differ</source>
+        <translation>
+            <numerusform>視窗未顯示的位元組 256-511 (鮑率除外):%n 個不同</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Right-click a blue cell or list to take its value; right-click here to take every value or to end the comparison.</source>
+        <translation>在藍色的格子或清單上按右鍵可採用對方的值;在這裡按右鍵可採用全部的值或結束比較。</translation>
+    </message>
+    <message>
+        <source>Take the panel&apos;s values</source>
+        <translation>採用面板的值</translation>
+    </message>
+    <message>
+        <source>Take the values of %1</source>
+        <translation>採用 %1 的值</translation>
+    </message>
+    <message>
+        <source>Take every value of the panel</source>
+        <translation>採用面板的全部值</translation>
+    </message>
+    <message>
+        <source>Take every value of %1</source>
+        <translation>採用 %1 的全部值</translation>
     </message>
 </context>
 <context>
@@ -303,6 +444,10 @@ The existing file was left as it was.</source>
     <message>
         <source>Linked action of %1</source>
         <translation>%1 的連動</translation>
+    </message>
+    <message>
+        <source>no entry (byte %1)</source>
+        <translation>無對應項目 (位元組 %1)</translation>
     </message>
 </context>
 <context>
@@ -362,6 +507,14 @@ Write it anyway?</source>
     <message>
         <source>&quot;%1&quot; was not opened: a transfer is running. Open it again once the transfer has ended.</source>
         <translation>「%1」未開啟:傳輸正在進行。請在傳輸結束後再開啟一次。</translation>
+    </message>
+    <message>
+        <source>Compare with the panel</source>
+        <translation>與面板比較</translation>
+    </message>
+    <message>
+        <source>Compare with a file…</source>
+        <translation>與檔案比較…</translation>
     </message>
 </context>
 <context>
@@ -510,6 +663,22 @@ Check that this file or its folder can be written.</source>
     <message>
         <source>Read from the panel</source>
         <translation>從面板讀取</translation>
+    </message>
+    <message>
+        <source>Fingerprint of the image on screen: %1</source>
+        <translation>畫面上資料的指紋:%1</translation>
+    </message>
+    <message>
+        <source>Fingerprint of the panel on %1, as last read or written: %2</source>
+        <translation>%1 上面板的指紋 (最近一次讀取或燒錄):%2</translation>
+    </message>
+    <message>
+        <source>History not written</source>
+        <translation>傳輸記錄未寫入</translation>
+    </message>
+    <message>
+        <source>The transfer could not be added to the history of transfers, %1: the file or its folder cannot be written. Transfers go on as before; this is told only once.</source>
+        <translation>這次傳輸無法加入傳輸記錄 %1:該檔案或它的資料夾無法寫入。傳輸照常進行;這個訊息只會顯示一次。</translation>
     </message>
 </context>
 </TS>
