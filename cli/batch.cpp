@@ -61,6 +61,7 @@ int RunBatchWrite(const std::vector<PortChoice>& ports, const WriteJob& job, boo
     const std::vector<PortReport> reports = ServePorts(
         ports, console, QStringLiteral("write"), [&](PortSession& session, Board& board, int row) {
             RowProgress progress(board, row, TransferKind::Write);
+            progress.setBackupFirst(!job.backupDir.isEmpty());
             const PanelWrite write = WritePanel(session, job, 0, progress);
             RecordWrite(console.history, session.port(), job, write);
             const PortReport report = WriteReport(session.port(), job, write);

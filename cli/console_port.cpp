@@ -77,6 +77,7 @@ int WriteOnConsole(PortSession& session, const WriteJob& job, Console& console) 
     PanelWrite write;
     {
         ConsoleProgress progress(TransferKind::Write, console, session.log());
+        progress.setBackupFirst(!job.backupDir.isEmpty());
         write = WritePanel(session, job, 0, progress);
     }
     RecordWrite(console.history, session.port(), job, write);

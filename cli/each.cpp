@@ -90,6 +90,7 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                     break;
                 }
                 RowProgress progress(board, row, TransferKind::Write);
+                progress.setBackupFirst(!job.backupDir.isEmpty());
                 const PanelWrite write = WritePanel(session, job, panel, progress);
                 RecordWrite(console.history, session.port(), job, write);
                 PortReport report = WriteReport(session.port(), job, write);

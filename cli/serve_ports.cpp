@@ -16,7 +16,7 @@ RowProgress::RowProgress(Board& board, int row, TransferKind kind)
 
 void RowProgress::step(WriteStep step) {
     m_kind = StepKind(step);
-    m_prefix = StepPrefix(step);
+    m_prefix = StepPrefix(step, m_backupFirst);
 }
 
 void RowProgress::phase(TransferPhase phase) {

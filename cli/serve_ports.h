@@ -27,6 +27,8 @@ std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console
 class RowProgress final : public WriteJobObserver {
 public:
     RowProgress(Board& board, int row, TransferKind kind);
+    // Whether the read before the write keeps a backup (else it is a check).
+    void setBackupFirst(bool backup) { m_backupFirst = backup; }
 
     void step(WriteStep step) override;
     void phase(TransferPhase phase) override;
@@ -38,6 +40,7 @@ private:
     int m_row;
     TransferKind m_kind;
     QString m_prefix;
+    bool m_backupFirst = true;
 };
 
 } // namespace keyloom::cli

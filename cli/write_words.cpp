@@ -106,7 +106,10 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
         break;
     case WriteVerdict::AlreadyHeld:
         words.result = QStringLiteral("already held, not written");
-        words.note = QStringLiteral("the panel held the image already");
+        words.note = fingerprint.isEmpty()
+                         ? QStringLiteral("the panel held the image already")
+                         : QStringLiteral("the panel held the image already, fingerprint %1")
+                               .arg(fingerprint);
         words.done << QStringLiteral("already held: the panel on %1 holds %2 already%3; nothing "
                                      "was written")
                           .arg(where, shownFile, held);
