@@ -93,7 +93,7 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
         words.result = kWriteComplete;
         words.verify = QStringLiteral("match");
         words.done
-            << QStringLiteral("%1: %2 written to %3%4").arg(kWriteComplete, shownFile, where, held)
+            << QStringLiteral("%1: %2%3 written to %4").arg(kWriteComplete, shownFile, held, where)
             << QStringLiteral("Verify: %1, all 512 bytes match.")
                    .arg(PhaseWords(TransferKind::Read, TransferPhase::Read));
         break;
@@ -101,8 +101,8 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
         // The panel acknowledges nothing: without the read-back it is not
         // known whether it took the image, so that is never called complete.
         words.result = kWrittenNotVerified;
-        words.done << QStringLiteral("%1: %2 sent to %3%4; --no-verify left out the read-back")
-                          .arg(kWrittenNotVerified, shownFile, where, held);
+        words.done << QStringLiteral("%1: %2%3 sent to %4; --no-verify left out the read-back")
+                          .arg(kWrittenNotVerified, shownFile, held, where);
         break;
     case WriteVerdict::AlreadyHeld:
         words.result = QStringLiteral("already held, not written");
@@ -110,7 +110,7 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
                          ? QStringLiteral("the panel held the image already")
                          : QStringLiteral("the panel held the image already, fingerprint %1")
                                .arg(fingerprint);
-        words.done << QStringLiteral("already held: the panel on %1 holds %2 already%3; nothing "
+        words.done << QStringLiteral("already held: the panel on %1 holds %2%3 already; nothing "
                                      "was written")
                           .arg(where, shownFile, held);
         break;
