@@ -135,6 +135,8 @@ int CommandReport(const ParsedArgs& args, Console& console) {
             console.error(QStringLiteral("%1 was not written.").arg(output));
             return kExitFile;
         }
+        if (loaded->source.fileBytes != qint64(kImageSize))
+            console.note(QStringLiteral("Note: %1").arg(loaded->source.describe()));
         pages << HandoverPage{QFileInfo(file).fileName(), loaded->image, today};
     }
     if (const Status written = WriteHandoverReport(output, pages); !written) {
