@@ -8,8 +8,8 @@
 #include "cli/port_report.h"
 #include "cli/port_words.h"
 #include "cli/run_history.h"
-#include "core/fingerprint.h"
 #include "cli/serve_ports.h"
+#include "core/fingerprint.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
 

@@ -1,16 +1,15 @@
 // keyloom-cli against the virtual panel on a pseudo-terminal, in-process. Real
-// writes take about 16 s each (the panel's pacing), so only two cases write whole
-// images; the faults below end early.
+// writes take about 16 s each (the panel's pacing), so only three cases write
+// whole images; the faults below end early.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
 #include "core/fingerprint.h"
-#include "link/transfer.h"
-#include "storage/history.h"
-
 #include "link/serial_port.h"
+#include "link/transfer.h"
 #include "sim/virtual_panel.h"
+#include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/real_time_panel.h"
 
