@@ -7,7 +7,9 @@
 #include "cli/interrupt.h"
 #include "cli/port_report.h"
 #include "cli/port_words.h"
+#include "cli/run_history.h"
 #include "cli/serve_ports.h"
+#include "core/fingerprint.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
 
@@ -40,6 +42,7 @@ PortReport ReadPanel(PortSession& session, const QString& path, Board& board, in
         return report;
     }
     report.result = PhaseWords(TransferKind::Read, TransferPhase::Read);
+    report.fingerprint = QString::fromStdString(Fingerprint(outcome.image));
     if (const Status saved = SaveSpdFile(path, outcome.image); !saved) {
         report.code = kExitFile;
         report.note = FromUtf8(saved.error().message);
@@ -55,24 +58,39 @@ PortReport ReadPanel(PortSession& session, const QString& path, Board& board, in
 int RunBatchWrite(const std::vector<PortChoice>& ports, const WriteJob& job, bool json,
                   Console& console) {
     const InterruptGuard interrupts;
-    const std::vector<PortReport> reports =
-        ServePorts(ports, console, [&](PortSession& session, Board& board, int row) {
+    const std::vector<PortReport> reports = ServePorts(
+        ports, console, QStringLiteral("write"), [&](PortSession& session, Board& board, int row) {
             RowProgress progress(board, row, TransferKind::Write);
-            const PortReport report =
-                WriteReport(session.port(), job, WritePanel(session, job, 0, progress));
+            progress.setBackupFirst(!job.backupDir.isEmpty());
+            const PanelWrite write = WritePanel(session, job, 0, progress);
+            RecordWrite(console.history, session.port(), job, write);
+            const PortReport report = WriteReport(session.port(), job, write);
             board.show(row, FinalState(report), true);
             return report;
         });
     PrintDetails(reports, console);
-    PrintSummary(reports, json, console);
+    PrintSummary(reports, json, true, console);
+    if (job.skipSame && !json) {
+        int written = 0;
+        int skipped = 0;
+        for (const PortReport& report : reports) {
+            skipped += report.skipped ? 1 : 0;
+            written += report.code == kExitOk && !report.skipped ? 1 : 0;
+        }
+        console.result(QStringLiteral("Panels written: %1, skipped (held the image already): %2, "
+                                      "failed: %3")
+                           .arg(written)
+                           .arg(skipped)
+                           .arg(int(reports.size()) - written - skipped));
+    }
     return BatchExit(reports, console);
 }
 
 int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bool folder,
                  bool json, Console& console) {
     const InterruptGuard interrupts;
-    const std::vector<PortReport> reports =
-        ServePorts(ports, console, [&](PortSession& session, Board& board, int row) {
+    const std::vector<PortReport> reports = ServePorts(
+        ports, console, QStringLiteral("read"), [&](PortSession& session, Board& board, int row) {
             QElapsedTimer timer;
             timer.start();
             PortReport report;
@@ -95,11 +113,18 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
                 report = ReadPanel(session, output, board, row);
             }
             report.seconds = double(timer.elapsed()) / 1000.0;
+            if (console.history)
+                console.history->record(QStringLiteral("read"), session.port(), report.file,
+                                        report.fingerprint,
+                                        report.stopped           ? QStringLiteral("stopped")
+                                        : report.code == kExitOk ? QStringLiteral("ok")
+                                                                 : QStringLiteral("failed"),
+                                        report.seconds);
             board.show(row, FinalState(report), true);
             return report;
         });
     PrintDetails(reports, console);
-    PrintSummary(reports, json, console);
+    PrintSummary(reports, json, false, console);
     return BatchExit(reports, console);
 }
 

@@ -18,6 +18,8 @@ int CommandShow(const ParsedArgs& args, Console& console);
 int CommandDiff(const ParsedArgs& args, Console& console);
 int CommandSet(const ParsedArgs& args, Console& console);
 int CommandNew(const ParsedArgs& args, Console& console);
+int CommandHistory(const ParsedArgs& args, Console& console);
+int CommandReport(const ParsedArgs& args, Console& console);
 
 // read and write on several ports at once, or write --each (see cli/batch.h):
 // whether `args` asks for that, and the commands that do it.

@@ -141,6 +141,7 @@ int CommandWriteMany(const ParsedArgs& args, Console& console) {
     if (!verify)
         return kExitUsage;
     job.verify = *verify;
+    job.skipSame = args.has("skip-same");
     if (args.has("backup")) {
         job.backupDir = args.value("backup");
         if (job.backupDir.isEmpty())

@@ -1,6 +1,7 @@
 // The commands that work on images in words: show, diff, set and new.
 #include "commands.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -8,7 +9,9 @@
 #include "cli/image_edit.h"
 #include "cli/image_json.h"
 #include "cli/interrupt.h"
+#include "cli/run_history.h"
 #include "cli/text_columns.h"
+#include "core/fingerprint.h"
 #include "ports/port_choice.h"
 #include "storage/spd_file.h"
 
@@ -99,21 +102,49 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
             return kExitFile;
         operand.loaded = std::move(*loaded);
     }
-    for (Operand& operand : operands) {
+    // Each panel's comparison goes into the history: with the file it was
+    // compared with, if the other side is one.
+    struct Compared {
+        PortChoice port;
+        QString file;
+        QString fingerprint;
+        double seconds = 0;
+    };
+    std::vector<Compared> compared;
+    const auto record = [&](const Compared& c, const QString& result) {
+        if (console.history)
+            console.history->record(QStringLiteral("compare"), c.port, c.file, c.fingerprint,
+                                    result, c.seconds);
+    };
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        Operand& operand = operands[i];
         if (!operand.port)
             continue;
+        QElapsedTimer timer;
+        timer.start();
+        Compared c{*operand.port, operands[1 - i].port ? QString() : operands[1 - i].file, {}, 0};
         PortSession session(*operand.port, &InterruptGuard::stopFlag());
-        if (!OpenOnConsole(session, console))
+        if (!OpenOnConsole(session, console)) {
+            record(c, QStringLiteral("failed"));
             return kExitDevice;
+        }
         const InterruptGuard interrupts;
         const std::optional<SpdImage> image = ReadOnConsole(session, console);
-        if (!image)
+        c.seconds = double(timer.elapsed()) / 1000.0;
+        if (!image) {
+            record(c, InterruptGuard::signalNumber() != 0 ? QStringLiteral("stopped")
+                                                          : QStringLiteral("failed"));
             return FailureExit();
+        }
+        c.fingerprint = QString::fromStdString(Fingerprint(*image));
+        compared.push_back(c);
         operand.loaded = LoadedImage{*image, ImageSource{PortLabel(*operand.port), 512, true}};
     }
 
     const LoadedImage& a = operands[0].loaded;
     const LoadedImage& b = operands[1].loaded;
+    for (const Compared& c : compared)
+        record(c, a.image == b.image ? QStringLiteral("ok") : QStringLiteral("mismatch"));
     if (args.has("json"))
         PrintJson(console, DiffJson(a.image, a.source, b.image, b.source));
     else

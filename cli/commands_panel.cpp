@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,7 +17,9 @@
 #include "cli/console_port.h"
 #include "cli/interrupt.h"
 #include "cli/port_words.h"
+#include "cli/run_history.h"
 #include "cli/text_columns.h"
+#include "core/fingerprint.h"
 #include "link/transfer.h"
 #include "ports/port_choice.h"
 #include "ports/port_device.h"
@@ -146,17 +149,31 @@ int CommandRead(const ParsedArgs& args, Console& console) {
     if (!toStdout && !CanSaveAt(path, console))
         return kExitFile;
 
+    QElapsedTimer timer;
+    timer.start();
+    const auto record = [&](const QString& file, const QString& fingerprint,
+                            const QString& result) {
+        if (console.history)
+            console.history->record(QStringLiteral("read"), *port, file, fingerprint, result,
+                                    double(timer.elapsed()) / 1000.0);
+    };
     PortSession session(*port, &InterruptGuard::stopFlag());
-    if (!OpenOnConsole(session, console))
+    if (!OpenOnConsole(session, console)) {
+        record({}, {}, QStringLiteral("failed"));
         return kExitDevice;
+    }
     // Declared after the port: the signals stop transfers only while the port is ours.
     const InterruptGuard interrupts;
     const std::optional<SpdImage> image = ReadOnConsole(session, console);
     if (!image) {
+        record({}, {},
+               InterruptGuard::signalNumber() != 0 ? QStringLiteral("stopped")
+                                                   : QStringLiteral("failed"));
         console.error(toStdout ? QStringLiteral("Nothing was written to standard output.")
                                : QStringLiteral("%1 was left as it was.").arg(path));
         return FailureExit();
     }
+    const QString fingerprint = QString::fromStdString(Fingerprint(*image));
     if (toStdout) {
         console.out.flush();
         QIODevice* raw = console.out.device();
@@ -175,20 +192,25 @@ int CommandRead(const ParsedArgs& args, Console& console) {
             console.error(QStringLiteral("The image could not be written to standard output: %1")
                               .arg(problem));
             console.outputProblemTold = true;
+            record({}, fingerprint, QStringLiteral("failed"));
             return kExitFile;
         }
+        record({}, fingerprint, QStringLiteral("ok"));
         console.note(
-            QStringLiteral("%1: 512 bytes from %2 written to standard output")
-                .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port)));
+            QStringLiteral("%1: 512 bytes from %2 written to standard output (fingerprint %3)")
+                .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port),
+                     fingerprint));
         return kExitOk;
     }
     if (const Status saved = SaveSpdFile(path, *image); !saved) {
+        record({}, fingerprint, QStringLiteral("failed"));
         console.error(QString::fromStdString(saved.error().message));
         return kExitFile;
     }
-    console.result(
-        QStringLiteral("%1: 512 bytes from %2 saved in %3")
-            .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port), path));
+    record(path, fingerprint, QStringLiteral("ok"));
+    console.result(QStringLiteral("%1: 512 bytes from %2 saved in %3 (fingerprint %4)")
+                       .arg(PhaseWords(TransferKind::Read, TransferPhase::Read), PortLabel(*port),
+                            path, fingerprint));
     return kExitOk;
 }
 
@@ -226,11 +248,17 @@ int CommandWrite(const ParsedArgs& args, Console& console) {
     job.image = loaded->image;
     job.file = operands.front();
     job.verify = *verify;
+    job.skipSame = args.has("skip-same");
     if (backup)
         job.backupDir = backupDir;
     PortSession session(*port, &InterruptGuard::stopFlag());
-    if (!OpenOnConsole(session, console))
+    if (!OpenOnConsole(session, console)) {
+        if (console.history)
+            console.history->record(command, *port, job.file,
+                                    QString::fromStdString(Fingerprint(job.image)),
+                                    QStringLiteral("failed"), 0);
         return kExitDevice;
+    }
     const InterruptGuard interrupts;
     return WriteOnConsole(session, job, console);
 }

@@ -6,6 +6,8 @@
 
 namespace keyloom::cli {
 
+class RunHistory;
+
 // Exit codes of keyloom-cli; the help text lists them.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitDifferent = 1; // diff found a difference, or write --verify did
@@ -21,6 +23,8 @@ struct Console {
     bool errIsTerminal = false;
     bool quiet = false;
     bool verbose = false;
+    // Where the run's transfers are recorded; none in a console of its own.
+    RunHistory* history = nullptr;
 
     // A result line on `out`, unless --quiet.
     void result(const QString& text) {

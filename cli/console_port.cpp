@@ -5,6 +5,7 @@
 #include "cli/port_words.h"
 #include "cli/text_columns.h"
 #include "cli/write_words.h"
+#include "core/fingerprint.h"
 #include "storage/utf8.h"
 
 namespace keyloom::cli {
@@ -76,14 +77,17 @@ int WriteOnConsole(PortSession& session, const WriteJob& job, Console& console) 
     PanelWrite write;
     {
         ConsoleProgress progress(TransferKind::Write, console, session.log());
+        progress.setBackupFirst(!job.backupDir.isEmpty());
         write = WritePanel(session, job, 0, progress);
     }
+    RecordWrite(console.history, session.port(), job, write);
     NoteStaleBytes(write.result.staleBytes, console);
     if (!write.backup.isEmpty())
         console.result(QStringLiteral("Backup of %1 saved in %2")
                            .arg(PortLabel(session.port()), Printable(write.backup)));
     const WriteWords words =
-        WordWrite(write.result, session.port(), job.file, !job.backupDir.isEmpty());
+        WordWrite(write.result, session.port(), job.file, !job.backupDir.isEmpty(),
+                  QString::fromStdString(Fingerprint(job.image)));
     for (const QString& line : words.done)
         console.result(line);
     // The differences are the finding, so they are shown even with --quiet.

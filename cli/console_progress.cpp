@@ -13,7 +13,7 @@ ConsoleProgress::~ConsoleProgress() {
 
 void ConsoleProgress::step(WriteStep step) {
     m_kind = StepKind(step);
-    m_prefix = StepPrefix(step);
+    m_prefix = StepPrefix(step, m_backupFirst);
 }
 
 void ConsoleProgress::phase(TransferPhase phase) {

@@ -18,6 +18,9 @@ public:
     ConsoleProgress(const ConsoleProgress&) = delete;
     ConsoleProgress& operator=(const ConsoleProgress&) = delete;
 
+    // Whether the read before the write keeps a backup (else it is a check).
+    void setBackupFirst(bool backup) { m_backupFirst = backup; }
+
     void step(WriteStep step) override;
     void phase(TransferPhase phase) override;
     void frameSent(int frame) override;
@@ -32,6 +35,7 @@ private:
     Console& m_console;
     LoggingLine* m_log;
     bool m_drawn = false;
+    bool m_backupFirst = true;
 };
 
 } // namespace keyloom::cli

@@ -30,6 +30,7 @@ constexpr int kBellsFailed = 3;
 // What one port's stream of panels came to.
 struct Tally {
     int done = 0;
+    int skipped = 0; // held the image already: not written
     int failed = 0;
     int incomplete = 0;       // stopped in the middle of a write
     bool interrupted = false; // stopped while a panel was being served
@@ -67,8 +68,8 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
     std::mutex mutex;
     Tally tally;
     std::vector<PortReport> failures; // told in detail at the end
-    const std::vector<PortReport> ends =
-        ServePorts(ports, console, [&](PortSession& session, Board& board, int row) {
+    const std::vector<PortReport> ends = ServePorts(
+        ports, console, QStringLiteral("write"), [&](PortSession& session, Board& board, int row) {
             PortReport end;
             end.port = session.port();
             // A probe that fails on the line ends this port's stream, unless a
@@ -89,8 +90,10 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                     break;
                 }
                 RowProgress progress(board, row, TransferKind::Write);
-                PortReport report =
-                    WriteReport(session.port(), job, WritePanel(session, job, panel, progress));
+                progress.setBackupFirst(!job.backupDir.isEmpty());
+                const PanelWrite write = WritePanel(session, job, panel, progress);
+                RecordWrite(console.history, session.port(), job, write);
+                PortReport report = WriteReport(session.port(), job, write);
                 const bool ok = report.code == kExitOk;
                 QString line = QStringLiteral("panel %1: %2").arg(panel).arg(report.result);
                 if (!report.verify.isEmpty())
@@ -103,7 +106,7 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                 board.keep(row, line, ok ? kBellsDone : kBellsFailed);
                 {
                     std::lock_guard lock(mutex);
-                    ++(ok ? tally.done : tally.failed);
+                    ++(report.skipped ? tally.skipped : ok ? tally.done : tally.failed);
                     if (report.stopped && report.partlyWritten)
                         ++tally.incomplete;
                     tally.interrupted = tally.interrupted || report.stopped;
@@ -118,7 +121,9 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                 board.show(row,
                            QStringLiteral("panel %1 %2; waiting for it to be taken off")
                                .arg(panel)
-                               .arg(ok ? QStringLiteral("done") : QStringLiteral("failed")),
+                               .arg(report.skipped ? QStringLiteral("skipped")
+                                    : ok           ? QStringLiteral("done")
+                                                   : QStringLiteral("failed")),
                            true);
                 if (!WaitFor(false, session, &lineLost)) {
                     noteLineLost(lineLost);
@@ -139,12 +144,14 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
     }
     PrintDetails(failures, console);
     // Without the read-back "done" only means sent.
-    QString counts = QStringLiteral("Panels done: %1%2, failed: %3")
-                         .arg(tally.done)
-                         .arg(!job.verify && tally.done > 0
-                                  ? QStringLiteral(" (%1: --no-verify)").arg(kWrittenNotVerified)
-                                  : QString())
-                         .arg(tally.failed);
+    QString counts =
+        QStringLiteral("Panels done: %1%2, %3failed: %4")
+            .arg(tally.done)
+            .arg(!job.verify && tally.done > 0
+                     ? QStringLiteral(" (%1: --no-verify)").arg(kWrittenNotVerified)
+                     : QString())
+            .arg(job.skipSame ? QStringLiteral("skipped: %1, ").arg(tally.skipped) : QString())
+            .arg(tally.failed);
     if (tally.incomplete > 0)
         counts += QStringLiteral(" (%1 stopped in the middle of the write: write it again)")
                       .arg(tally.incomplete);

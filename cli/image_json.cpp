@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include "cli/image_parts.h"
+#include "core/fingerprint.h"
 #include "storage/utf8.h"
 
 namespace keyloom::cli {
@@ -38,6 +39,7 @@ QJsonObject ShowJson(const SpdImage& image, const ImageSource& source) {
     const std::uint8_t baud = image[kBaudIndexOffset];
     const int firstOther = kKeyCount * kKeyRecordSize;
     QJsonObject json = SourceJson(source);
+    json.insert(QStringLiteral("fingerprint"), QString::fromStdString(Fingerprint(image)));
     json.insert(QStringLiteral("keys"), keys);
     json.insert(QStringLiteral("baud"),
                 QJsonObject{{QStringLiteral("offset"), kBaudIndexOffset},

@@ -4,6 +4,7 @@
 
 #include "cli/image_parts.h"
 #include "cli/text_columns.h"
+#include "core/fingerprint.h"
 #include "storage/utf8.h"
 
 namespace keyloom::cli {
@@ -52,6 +53,7 @@ QString ShowText(const SpdImage& image, const ImageSource& source) {
     const auto line = [&](const QString& s = {}) { text += s + QLatin1Char('\n'); };
 
     line(source.describe());
+    line(QStringLiteral("Fingerprint: %1").arg(QString::fromStdString(Fingerprint(image))));
     line();
     line(QStringLiteral("Key  %1Linked action").arg(PadToWidth(QStringLiteral("Caption"), 17)));
     for (int k = 0; k < kKeyCount; ++k) {

@@ -1,8 +1,11 @@
 // keyloom-cli: the panel and its .SPD files from scripts.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 
 #include "cli/cli.h"
@@ -24,7 +27,18 @@ int main(int argc, char** argv) {
     // with EPIPE, which keyloom-cli tells as a failed output.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    QCoreApplication app(argc, argv);
+    // Only `report` draws (a PDF, with QtGui): every other command stays a plain
+    // QtCore program that needs no display and loads no platform plugin.
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "report") == 0;
+#ifndef _WIN32
+    // No display is needed for a PDF; a platform asked for explicitly is kept.
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    std::unique_ptr<QCoreApplication> application =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv)
+                : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QTextStream out(stdout);
     QTextStream err(stderr);
     keyloom::cli::RunOptions options;

@@ -9,6 +9,7 @@
 #include "cli/port_words.h"
 #include "cli/text_columns.h"
 #include "cli/write_words.h"
+#include "core/fingerprint.h"
 #include "storage/utf8.h"
 
 namespace keyloom::cli {
@@ -32,7 +33,9 @@ PortReport OpenFailedReport(const PortChoice& port, const PortOpenError& problem
 }
 
 PortReport WriteReport(const PortChoice& port, const WriteJob& job, const PanelWrite& write) {
-    const WriteWords words = WordWrite(write.result, port, job.file, !job.backupDir.isEmpty());
+    const QString fingerprint = QString::fromStdString(Fingerprint(job.image));
+    const WriteWords words =
+        WordWrite(write.result, port, job.file, !job.backupDir.isEmpty(), fingerprint);
     PortReport report;
     report.port = port;
     report.code = words.code;
@@ -40,6 +43,8 @@ PortReport WriteReport(const PortChoice& port, const WriteJob& job, const PanelW
     report.verdict = VerdictName(write.result.verdict);
     report.verify = words.verify;
     report.file = write.backup;
+    report.fingerprint = fingerprint;
+    report.skipped = write.result.verdict == WriteVerdict::AlreadyHeld;
     report.note = words.note;
     report.details = words.account();
     if (!words.differences.isEmpty())
@@ -75,7 +80,8 @@ void PrintDetails(const std::vector<PortReport>& reports, Console& console) {
     console.err.flush();
 }
 
-void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& console) {
+void PrintSummary(const std::vector<PortReport>& reports, bool json, bool writes,
+                  Console& console) {
     if (json) {
         QJsonArray array;
         for (const PortReport& report : reports) {
@@ -93,6 +99,11 @@ void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& co
             object.insert(QStringLiteral("file"), report.file.isEmpty()
                                                       ? QJsonValue(QJsonValue::Null)
                                                       : QJsonValue(report.file));
+            object.insert(QStringLiteral("fingerprint"), report.fingerprint.isEmpty()
+                                                             ? QJsonValue(QJsonValue::Null)
+                                                             : QJsonValue(report.fingerprint));
+            if (writes)
+                object.insert(QStringLiteral("skipped"), report.skipped);
             object.insert(QStringLiteral("note"), report.note.isEmpty()
                                                       ? QJsonValue(QJsonValue::Null)
                                                       : QJsonValue(report.note));
@@ -106,7 +117,8 @@ void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& co
         return;
     const QStringList headings{QStringLiteral("Port"),   QStringLiteral("Device"),
                                QStringLiteral("Result"), QStringLiteral("Time"),
-                               QStringLiteral("Verify"), QStringLiteral("Note")};
+                               QStringLiteral("Verify"), QStringLiteral("Fingerprint"),
+                               QStringLiteral("Note")};
     std::vector<QStringList> rows;
     for (const PortReport& report : reports) {
         QString note = report.note;
@@ -117,6 +129,7 @@ void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& co
                         report.result,
                         Seconds(report.seconds),
                         report.verify.isEmpty() ? QStringLiteral("-") : report.verify,
+                        report.fingerprint.isEmpty() ? QStringLiteral("-") : report.fingerprint,
                         note};
         // One row per port, whatever a name holds.
         for (QString& cell : row)

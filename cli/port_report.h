@@ -21,11 +21,13 @@ struct PortReport {
     QString verdict;     // a write's verdict for --json ("verified", ...); "" for a read
     QString verify;      // "" (no read-back), "match", "N bytes differ", "read-back failed"
     QString file;        // the file read or the backup saved, if any
+    QString fingerprint; // of the image read, or of the image sent; "" when none
     QString note;        // why it failed, in one line
     QStringList details; // the full account of a failure, hints included
     double seconds = 0;
     bool stopped = false;       // ended by a signal (Ctrl-C, SIGTERM, SIGHUP, SIGQUIT)
     bool partlyWritten = false; // data went out to the panel, but not all of it
+    bool skipped = false;       // the panel held the image already: nothing written
 };
 
 // A port that did not open.
@@ -36,8 +38,9 @@ PortReport WriteReport(const PortChoice& port, const WriteJob& job, const PanelW
 // What a row of the board shows when its port is through.
 QString FinalState(const PortReport& report);
 
-// The summary table of `reports` on `out`, or the same as a JSON array.
-void PrintSummary(const std::vector<PortReport>& reports, bool json, Console& console);
+// The summary table of `reports` on `out`, or the same as a JSON array; a
+// write's (`writes`) tells in JSON whether each port was skipped.
+void PrintSummary(const std::vector<PortReport>& reports, bool json, bool writes, Console& console);
 // The details of every port that failed, on `err`.
 void PrintDetails(const std::vector<PortReport>& reports, Console& console);
 

@@ -101,10 +101,10 @@ TransferKind StepKind(WriteStep step) {
     return step == WriteStep::Write ? TransferKind::Write : TransferKind::Read;
 }
 
-QString StepPrefix(WriteStep step) {
+QString StepPrefix(WriteStep step, bool backup) {
     switch (step) {
     case WriteStep::ReadBefore:
-        return QStringLiteral("backup: ");
+        return backup ? QStringLiteral("backup: ") : QStringLiteral("check: ");
     case WriteStep::Verify:
         return QStringLiteral("verify: ");
     case WriteStep::Write:

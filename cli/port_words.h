@@ -32,8 +32,10 @@ QString LineHint(LineFailure failure, const PortChoice& port, int received = 0);
 QString PhaseWords(TransferKind kind, TransferPhase phase);
 
 // A write job's step: the transfer it runs, and the words that mark its
-// progress ("backup: ", "verify: ", nothing for the write itself).
+// progress ("backup: ", "verify: ", nothing for the write itself). The read
+// before the write is a "backup" when one is kept, else a "check" of what the
+// panel holds (--skip-same).
 TransferKind StepKind(WriteStep step);
-QString StepPrefix(WriteStep step);
+QString StepPrefix(WriteStep step, bool backup = true);
 
 } // namespace keyloom::cli

@@ -7,6 +7,7 @@
 
 #include "cli/interrupt.h"
 #include "cli/port_words.h"
+#include "cli/run_history.h"
 
 namespace keyloom::cli {
 
@@ -15,7 +16,7 @@ RowProgress::RowProgress(Board& board, int row, TransferKind kind)
 
 void RowProgress::step(WriteStep step) {
     m_kind = StepKind(step);
-    m_prefix = StepPrefix(step);
+    m_prefix = StepPrefix(step, m_backupFirst);
 }
 
 void RowProgress::phase(TransferPhase phase) {
@@ -45,7 +46,7 @@ void RowProgress::bytesReceived(int count) {
 }
 
 std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console& console,
-                                   const PortWork& work) {
+                                   const QString& operation, const PortWork& work) {
     Board board(console, ports);
     std::vector<PortReport> reports(ports.size());
     std::mutex mutex;
@@ -60,6 +61,9 @@ std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console
             if (const std::optional<PortOpenError> problem = session.open()) {
                 report = OpenFailedReport(ports[i], *problem);
                 board.show(row, FinalState(report), true);
+                if (console.history)
+                    console.history->record(operation, ports[i], {}, {}, QStringLiteral("failed"),
+                                            0);
             } else {
                 report = work(session, board, row);
             }

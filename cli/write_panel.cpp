@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "cli/run_history.h"
+#include "core/fingerprint.h"
 #include "ports/port_choice.h"
 #include "storage/spd_file.h"
 #include "storage/utf8.h"
@@ -18,6 +20,14 @@ Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int pa
     return ReserveNewSpdFile(dir, stem);
 }
 
+void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& job,
+                 const PanelWrite& write) {
+    if (history)
+        history->record(QStringLiteral("write"), port, job.file,
+                        QString::fromStdString(Fingerprint(job.image)),
+                        HistoryResult(write.result.verdict, write.result.stopped()), write.seconds);
+}
+
 PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,
                       WriteJobObserver& observer) {
     PanelWrite write;
@@ -25,6 +35,7 @@ PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,
     timer.start();
     WriteJobOptions options;
     options.verify = job.verify;
+    options.skipIfHeld = job.skipSame;
     if (!job.backupDir.isEmpty()) {
         options.keepBackup = [&](const SpdImage& before) -> Status {
             // Claimed exclusively, so no other port or run can take the name too.

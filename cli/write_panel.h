@@ -14,8 +14,15 @@ struct WriteJob {
     SpdImage image{};
     QString file; // the image's file, as the messages name it
     bool verify = true;
-    QString backupDir; // empty: no backup; else created already
+    bool skipSame = false; // read first and write nothing when the panel holds the image
+    QString backupDir;     // empty: no backup; else created already
 };
+
+// The history's line for one panel's write.
+class RunHistory;
+struct PanelWrite;
+void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& job,
+                 const PanelWrite& write);
 
 // One panel's write as it came out.
 struct PanelWrite {

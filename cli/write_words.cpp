@@ -60,12 +60,14 @@ QString VerdictName(WriteVerdict verdict) {
 }
 
 WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QString& file,
-                     bool backup) {
+                     bool backup, const QString& fingerprint) {
     WriteWords words;
     const QString where = PortLabel(port);
     const QString shownFile = Printable(file);
     words.stopped = job.stopped();
     words.partlyWritten = job.verdict == WriteVerdict::PartlyWritten;
+    const QString held =
+        fingerprint.isEmpty() ? QString() : QStringLiteral(" (fingerprint %1)").arg(fingerprint);
     // A failure before any data went out: in the read before the write, or in
     // the write's command and handshake.
     const auto failed = [&](const QString& result) {
@@ -90,22 +92,27 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
     case WriteVerdict::Verified:
         words.result = kWriteComplete;
         words.verify = QStringLiteral("match");
-        words.done << QStringLiteral("%1: %2 written to %3").arg(kWriteComplete, shownFile, where)
-                   << QStringLiteral("Verify: %1, all 512 bytes match.")
-                          .arg(PhaseWords(TransferKind::Read, TransferPhase::Read));
+        words.done
+            << QStringLiteral("%1: %2%3 written to %4").arg(kWriteComplete, shownFile, held, where)
+            << QStringLiteral("Verify: %1, all 512 bytes match.")
+                   .arg(PhaseWords(TransferKind::Read, TransferPhase::Read));
         break;
     case WriteVerdict::Written:
         // The panel acknowledges nothing: without the read-back it is not
         // known whether it took the image, so that is never called complete.
         words.result = kWrittenNotVerified;
-        words.done << QStringLiteral("%1: %2 sent to %3; --no-verify left out the read-back")
-                          .arg(kWrittenNotVerified, shownFile, where);
+        words.done << QStringLiteral("%1: %2%3 sent to %4; --no-verify left out the read-back")
+                          .arg(kWrittenNotVerified, shownFile, held, where);
         break;
     case WriteVerdict::AlreadyHeld:
         words.result = QStringLiteral("already held, not written");
-        words.note = QStringLiteral("the panel held the image already");
-        words.done << QStringLiteral("already held: %1 holds %2 already; nothing was written")
-                          .arg(where, shownFile);
+        words.note = fingerprint.isEmpty()
+                         ? QStringLiteral("the panel held the image already")
+                         : QStringLiteral("the panel held the image already, fingerprint %1")
+                               .arg(fingerprint);
+        words.done << QStringLiteral("already held: the panel on %1 holds %2%3 already; nothing "
+                                     "was written")
+                          .arg(where, shownFile, held);
         break;
     case WriteVerdict::NotVerified:
         // A check that was asked for and could not be made is no success.

@@ -34,9 +34,10 @@ struct WriteWords {
 };
 
 // The words for `job` on `port`; `file` names the image in messages, `backup`
-// says whether the read before the write was for a backup.
+// says whether the read before the write was for a backup; `fingerprint`, the
+// image's, is shown when the panel is known to hold it.
 WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QString& file,
-                     bool backup);
+                     bool backup, const QString& fingerprint = {});
 
 // The verdict as one word for --json: "verified", "not-verified", "mismatch", ...
 QString VerdictName(WriteVerdict verdict);

@@ -103,9 +103,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The libraries come from what the programs link (dpkg-shlibdeps; Debian's
 # libqt6gui6 carries the xcb platform plugin); the CJK font is only found at run
-# time, so it is named here, as is Qt's zh_TW catalogue for its dialogs.
+# time, so it is named here, as is Qt's zh_TW catalogue for its dialogs. The
+# handover sheet (keyloom-cli report) is set in AR PL UMing, whose glyphs keep
+# the captions searchable in the PDF.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, qt6-translations-l10n")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-arphic-uming, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -123,7 +123,7 @@ keyloom-cli show |room12.SPD site/"
 ' _ "$root/usr/share/bash-completion/completions/keyloom-cli")
 echo "   keyloom-cli wr<Tab> is write; options, ports and .SPD files complete"
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libqt6gui6 fonts-noto-cjk; do
+for d in libqt6widgets6 libqt6gui6 fonts-noto-cjk fonts-arphic-uming; do
     grep -q "$d" <<<"$depends" || { echo "package does not depend on $d: $depends" >&2; exit 1; }
 done
 "$root/usr/bin/keyloom-cli" --version

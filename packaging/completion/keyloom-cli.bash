@@ -71,7 +71,7 @@ _keyloom_cli() {
         return 0
     fi
     case $command in
-    write | show | diff | set | new)
+    write | show | diff | set | new | report)
         _keyloom_cli_spd_files "$cur"
         compopt -o filenames -o nospace 2>/dev/null
         ;;

@@ -52,4 +52,26 @@ inline SpdImage Pattern(int seed) {
     return PatternImage(seed);
 }
 
+// KEYLOOM_HISTORY names `path` while this lives, then what it named before.
+class ScopedHistory {
+public:
+    explicit ScopedHistory(const QString& path)
+        : m_had(qEnvironmentVariableIsSet("KEYLOOM_HISTORY")),
+          m_before(qgetenv("KEYLOOM_HISTORY")) {
+        qputenv("KEYLOOM_HISTORY", QFile::encodeName(path));
+    }
+    ~ScopedHistory() {
+        if (m_had)
+            qputenv("KEYLOOM_HISTORY", m_before);
+        else
+            qunsetenv("KEYLOOM_HISTORY");
+    }
+    ScopedHistory(const ScopedHistory&) = delete;
+    ScopedHistory& operator=(const ScopedHistory&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_before;
+};
+
 } // namespace keyloom::test

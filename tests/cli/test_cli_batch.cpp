@@ -12,8 +12,10 @@
 #include <QtTest>
 
 #include "cli/exit_status.h"
+#include "core/fingerprint.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
+#include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/real_time_panel.h"
 
@@ -61,6 +63,10 @@ private slots:
     void writeFailuresStayOnTheirPort();
     void readIntoOneFilePerPort();
     void ctrlCStopsEveryPortAndReleasesIt();
+
+    void skipSameOnFourPortsAndTheirHistory();
+    void historyNeverFailsATransfer_data();
+    void historyNeverFailsATransfer();
 
 private:
     QString path(const QString& name) const { return QDir(m_tmp->path()).filePath(name); }
@@ -454,3 +460,120 @@ void CliBatchTest::ctrlCStopsEveryPortAndReleasesIt() {
 
 QTEST_GUILESS_MAIN(CliBatchTest)
 #include "test_cli_batch.moc"
+
+// Four panels, two holding the image already: those two are skipped, the
+// others written, and the summary counts them apart. Every transfer leaves one
+// whole line in the history, though the ports end at about the same time.
+void CliBatchTest::skipSameOnFourPortsAndTheirHistory() {
+    const SpdImage image = Pattern(31);
+    const QString fingerprint = QString::fromStdString(Fingerprint(image));
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(image)));
+    std::vector<std::unique_ptr<sim::VirtualPanel>> panels;
+    QStringList args{QStringLiteral("write"), file, QStringLiteral("--skip-same")};
+    for (int i = 0; i < 4; ++i) {
+        panels.push_back(std::make_unique<sim::VirtualPanel>(Options()));
+        panels.back()->setMemory(i % 2 == 0 ? image : Pattern(40 + i));
+        QVERIFY(panels.back()->start().ok());
+        m_config->mapPort(5 + i, Device(*panels.back()));
+    }
+    args << QStringLiteral("--port") << QStringLiteral("COM5-COM8");
+    const QString history = path(QStringLiteral("history.jsonl"));
+    const ScopedHistory scopedHistory(history);
+
+    const CliRun written = RunCli(args);
+    QVERIFY2(written.code == 0, qPrintable(written.err));
+    QVERIFY2(written.out.contains(QStringLiteral(
+                 "Panels written: 2, skipped (held the image already): 2, failed: 0")),
+             qPrintable(written.out));
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(panels[std::size_t(i)]->memory(), image);
+        QCOMPARE(panels[std::size_t(i)]->writesStored(), i % 2 == 0 ? 0 : 1);
+        const QString row = written.out.split(QLatin1Char('\n'))
+                                .filter(QStringLiteral("COM%1 ").arg(5 + i))
+                                .value(0);
+        QVERIFY2(row.contains(fingerprint) &&
+                     row.contains(i % 2 == 0 ? QStringLiteral("already held")
+                                             : QStringLiteral("write complete")),
+                 qPrintable(written.out));
+    }
+
+    // Now every panel holds it: all four skipped, told in JSON too.
+    const CliRun again = RunCli(args + QStringList{QStringLiteral("--json")});
+    QCOMPARE(again.code, 0);
+    const QMap<QString, QJsonObject> rows = Rows(again.out);
+    QCOMPARE(rows.size(), 4);
+    for (const QJsonObject& row : rows) {
+        QVERIFY2(row[QStringLiteral("skipped")].toBool(), qPrintable(again.out));
+        QCOMPARE(row[QStringLiteral("fingerprint")].toString(), fingerprint);
+        QCOMPARE(row[QStringLiteral("code")].toInt(), 0);
+    }
+
+    // Eight whole lines, each an entry with every field.
+    const QByteArray text = ReadBytes(history);
+    QVERIFY(text.endsWith('\n'));
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    QCOMPARE(lines.size(), 8);
+    QMap<QString, QStringList> results;
+    for (const QByteArray& line : lines) {
+        const QJsonObject object = QJsonDocument::fromJson(line).object();
+        QCOMPARE(object.size(), 10);
+        const std::optional<HistoryEntry> entry = History::fromJsonLine(line);
+        QVERIFY2(entry, line.constData());
+        QCOMPARE(entry->program, QStringLiteral("keyloom-cli"));
+        QCOMPARE(entry->operation, QStringLiteral("write"));
+        QCOMPARE(entry->file, QFileInfo(file).absoluteFilePath());
+        QCOMPARE(entry->fingerprint, fingerprint);
+        QCOMPARE(entry->device, m_config->get(QStringLiteral("Ports/") + entry->port).toString());
+        QVERIFY(entry->time.timeSpec() == Qt::UTC);
+        results[entry->port] << entry->result;
+    }
+    QCOMPARE(results.keys(), (QStringList{QStringLiteral("COM5"), QStringLiteral("COM6"),
+                                          QStringLiteral("COM7"), QStringLiteral("COM8")}));
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(results[QStringLiteral("COM%1").arg(5 + i)],
+                 (QStringList{i % 2 == 0 ? QStringLiteral("skipped") : QStringLiteral("ok"),
+                              QStringLiteral("skipped")}));
+    }
+}
+
+// The history is a record only: one that cannot be written (a file stands
+// where its folder should be, which binds root too) fails no transfer and is
+// told once per run, also with --quiet; --no-history writes none.
+void CliBatchTest::historyNeverFailsATransfer_data() {
+    QTest::addColumn<QString>("historyPath");
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("told");
+    QTest::newRow("kept") << "history.jsonl" << QStringList{} << 2 << 0;
+    QTest::newRow("folder is a file") << "blocker/history.jsonl" << QStringList{} << 0 << 1;
+    QTest::newRow("folder is a file, --quiet")
+        << "blocker/history.jsonl" << QStringList{QStringLiteral("--quiet")} << 0 << 1;
+    QTest::newRow("--no-history") << "history.jsonl" << QStringList{QStringLiteral("--no-history")}
+                                  << 0 << 0;
+}
+
+void CliBatchTest::historyNeverFailsATransfer() {
+    QFETCH(QString, historyPath);
+    QFETCH(QStringList, extra);
+    QFETCH(int, lines);
+    QFETCH(int, told);
+    QVERIFY(WriteBytes(path(QStringLiteral("blocker")), "not a folder"));
+    const QString history = path(historyPath);
+    const ScopedHistory scopedHistory(history);
+    sim::VirtualPanel a(Options()), b(Options());
+    for (sim::VirtualPanel* panel : {&a, &b})
+        QVERIFY(panel->start().ok());
+    const QString dir = path(QStringLiteral("read"));
+
+    const CliRun run =
+        RunCli(QStringList{QStringLiteral("read"), QStringLiteral("--port"), Device(a),
+                           QStringLiteral("--port"), Device(b), QStringLiteral("-o"), dir} +
+               extra);
+    QVERIFY2(run.code == 0, qPrintable(run.err));
+    QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
+    QCOMPARE(run.err.count(QStringLiteral("history of transfers could not be written")), told);
+    QCOMPARE(ReadBytes(history).count('\n'), lines);
+    if (lines == 0)
+        QVERIFY(!QFileInfo::exists(history));
+}

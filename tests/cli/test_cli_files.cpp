@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/non_regular_files.h"
 
@@ -56,6 +57,10 @@ private slots:
 
     void showTellsKeysBaudAndBytes();
     void showShortFileAndJson();
+    void showTellsTheFingerprint_data();
+    void showTellsTheFingerprint();
+    void historyAsATable_data();
+    void historyAsATable();
     void diffInWordsAndBytes();
     void diffJsonAndPaddedEquality();
     void setAppliesAssignments_data();
@@ -161,6 +166,106 @@ void CliFilesTest::showShortFileAndJson() {
     QCOMPARE(other.size(), 1);
     QCOMPARE(other[0].toObject()[QStringLiteral("offset")].toInt(), 144);
     QCOMPARE(other[0].toObject()[QStringLiteral("hex")].toString(), Hex(Bytes(image).mid(144)));
+}
+
+// The fingerprint is zlib's CRC-32 of the image the file loads as: a short
+// file counts as padded with 00 (values from Python's zlib.crc32).
+void CliFilesTest::showTellsTheFingerprint_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("fingerprint");
+    QTest::newRow("empty file") << QByteArray() << "b2aa7578";
+    QTest::newRow("512 zeros") << QByteArray(512, '\0') << "b2aa7578";
+    QTest::newRow("123456789, padded") << QByteArray("123456789") << "37f75c9d";
+    QTest::newRow("longer file: its first 512 bytes")
+        << (QByteArray("123456789") + QByteArray(503, '\0') + "tail") << "37f75c9d";
+}
+
+void CliFilesTest::showTellsTheFingerprint() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, fingerprint);
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, bytes));
+    const CliRun text = RunCli({QStringLiteral("show"), file});
+    QCOMPARE(text.code, 0);
+    QVERIFY2(Lines(text.out).contains(QStringLiteral("Fingerprint: ") + fingerprint),
+             qPrintable(text.out));
+    const CliRun json = RunCli({QStringLiteral("show"), file, QStringLiteral("--json")});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(ParseJson(json.out)[QStringLiteral("fingerprint")].toString(), fingerprint);
+}
+
+// `history` reads what the transfers left: filtered by port, the last N, or
+// as JSON; lines that are no entry (a torn or foreign line) are passed over.
+void CliFilesTest::historyAsATable_data() {
+    QTest::addColumn<QString>("argText");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("shownText"); // the ports of the rows, in order
+    QTest::newRow("all") << "" << 0 << "COM8 COM5 /dev/ttyUSB0 COM8";
+    QTest::newRow("--last 2") << "--last 2" << 0 << "/dev/ttyUSB0 COM8";
+    QTest::newRow("--port com8") << "--port com8" << 0 << "COM8 COM8";
+    QTest::newRow("--port COM8 --last 1") << "--port COM8 --last 1" << 0 << "COM8";
+    QTest::newRow("--json --last 3") << "--json --last 3" << 0 << "COM5 /dev/ttyUSB0 COM8";
+    QTest::newRow("--last 0") << "--last 0" << 2 << "";
+    QTest::newRow("--last x") << "--last x" << 2 << "";
+}
+
+void CliFilesTest::historyAsATable() {
+    QFETCH(QString, argText);
+    QFETCH(int, code);
+    QFETCH(QString, shownText);
+    const QStringList args = argText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList shown = shownText.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString file = path(QStringLiteral("history.jsonl"));
+    const ScopedHistory scopedHistory(file);
+    const struct {
+        const char* port;
+        const char* operation;
+        const char* result;
+    } entries[] = {{"COM8", "write", "ok"},
+                   {"COM5", "read", "failed"},
+                   {"/dev/ttyUSB0", "compare", "mismatch"},
+                   {"COM8", "write", "skipped"}};
+    int n = 0;
+    for (const auto& e : entries) {
+        HistoryEntry entry;
+        entry.time = QDateTime(QDate(2026, 6, 12), QTime(8, 15, n++), Qt::UTC);
+        entry.program = QStringLiteral("keyloom-cli");
+        entry.operation = QString::fromUtf8(e.operation);
+        entry.port = QString::fromUtf8(e.port);
+        entry.device = QStringLiteral("/dev/ttyUSB3");
+        entry.fingerprint = QStringLiteral("b2aa7578");
+        entry.result = QString::fromUtf8(e.result);
+        entry.seconds = 0.7;
+        QVERIFY(History::append(entry));
+        if (n == 2) {
+            QFile torn(file);
+            QVERIFY(torn.open(QIODevice::Append));
+            torn.write("{\"time\": \"2026-06-12T08:\n");
+        }
+    }
+
+    const CliRun run = RunCli(QStringList{QStringLiteral("history")} + args);
+    QCOMPARE(run.code, code);
+    QStringList ports;
+    if (args.contains(QStringLiteral("--json"))) {
+        const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        for (const QJsonValue& value : array)
+            ports << value[QStringLiteral("port")].toString();
+        QCOMPARE(array[0][QStringLiteral("fingerprint")].toString(), QStringLiteral("b2aa7578"));
+        QCOMPARE(array[0][QStringLiteral("time")].toString(),
+                 QStringLiteral("2026-06-12T08:15:01.000Z"));
+    } else if (code == 0) {
+        const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(lines.value(0).startsWith(QStringLiteral("Time (UTC)")), qPrintable(run.out));
+        static const QRegularExpression row(
+            QStringLiteral("^2026-06-12 08:15:0\\d  keyloom-cli  [a-z]+ +(\\S+) .* b2aa7578 +-$"));
+        for (const QString& line : lines.mid(1)) {
+            const QRegularExpressionMatch match = row.match(line);
+            QVERIFY2(match.hasMatch(), qPrintable(line));
+            ports << match.captured(1);
+        }
+    }
+    QCOMPARE(ports, shown);
 }
 
 void CliFilesTest::diffInWordsAndBytes() {

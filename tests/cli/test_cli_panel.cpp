@@ -1,11 +1,15 @@
 // keyloom-cli against the virtual panel on a pseudo-terminal, in-process. Real
-// writes take about 16 s each (the panel's pacing), so only two cases write whole
-// images; the faults below end early.
+// writes take about 16 s each (the panel's pacing), so only three cases write
+// whole images; the faults below end early.
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "core/fingerprint.h"
 #include "link/serial_port.h"
+#include "link/transfer.h"
 #include "sim/virtual_panel.h"
+#include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
 #include "tests/support/real_time_panel.h"
 
@@ -31,6 +35,8 @@ private slots:
     void writeWithBackupAndVerifyThenReadBack();
     void verifyFindsAByteThePanelStoredWrong();
     void writeIsReadBackUnlessToldNot();
+    void skipSameWritesOnlyAPanelThatDiffers_data();
+    void skipSameWritesOnlyAPanelThatDiffers();
     void comNumbersWaitForReadableSettings();
     void silentPanel();
     void shortAnswerTouchesNoFileAndStopsTheWrite();
@@ -163,6 +169,92 @@ void CliPanelTest::writeIsReadBackUnlessToldNot() {
     QVERIFY(!(sent.out + sent.err).contains(QStringLiteral("complete")));
     QCOMPARE(panel.readCommands(), 1);
     QCOMPARE(panel.writesStored(), 2);
+}
+
+// --skip-same reads first: a panel that holds the image is not written (no
+// write command on the line at all); any other is written and read back as
+// usual. Each transfer leaves its line in the history, and a read tells the
+// fingerprint the write named.
+void CliPanelTest::skipSameWritesOnlyAPanelThatDiffers_data() {
+    QTest::addColumn<int>("panelSeed");
+    QTest::addColumn<bool>("skipped");
+    QTest::newRow("holds the image") << 4 << true;
+    QTest::newRow("holds another image") << 1 << false;
+}
+
+void CliPanelTest::skipSameWritesOnlyAPanelThatDiffers() {
+    QFETCH(int, panelSeed);
+    QFETCH(bool, skipped);
+    sim::VirtualPanel panel(Options());
+    panel.setMemory(Pattern(panelSeed));
+    start(panel);
+    const SpdImage image = Pattern(4);
+    const QString fingerprint = QString::fromStdString(Fingerprint(image));
+    const QString file = path(QStringLiteral("room.SPD"));
+    QVERIFY(WriteBytes(file, Bytes(image)));
+    const QString backups = path(QStringLiteral("backups"));
+    const QString history = path(QStringLiteral("history.jsonl"));
+    const ScopedHistory scopedHistory(history);
+
+    QElapsedTimer timer;
+    timer.start();
+    const CliRun write =
+        RunCli({QStringLiteral("write"), QStringLiteral("--port"), QStringLiteral("COM8"), file,
+                QStringLiteral("--skip-same"), QStringLiteral("--backup"), backups});
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(write.code == 0, qPrintable(write.err));
+    QVERIFY2(write.out.contains(fingerprint), qPrintable(write.out));
+    QCOMPARE(panel.memory(), image);
+    QCOMPARE(panel.writesStored(), skipped ? 0 : 1);
+    // A backup is kept only of a panel that was written.
+    QCOMPARE(QDir(backups).entryList(QDir::Files).size(), skipped ? 0 : 1);
+    const std::vector<sim::ReceivedByte> received = panel.received();
+    const bool writeCommand =
+        std::any_of(received.begin(), received.end(),
+                    [](const sim::ReceivedByte& b) { return b.value == kWriteCommand; });
+    if (skipped) {
+        QVERIFY2(write.out.contains(QStringLiteral("already held")), qPrintable(write.out));
+        QCOMPARE(panel.readCommands(), 1);
+        // The read command, and nothing else, went out.
+        QCOMPARE(int(received.size()), kFrameLength);
+        QVERIFY2(!writeCommand, "no write command goes out to a panel that holds the image");
+        // One read, not a write: loosely, since the machine may be busy.
+        QVERIFY2(elapsed < 10'000, qPrintable(QString::number(elapsed)));
+        qInfo("skipped panel: %lld ms", elapsed);
+    } else {
+        QVERIFY(writeCommand);
+        QVERIFY2(write.out.contains(QStringLiteral("write complete")), qPrintable(write.out));
+        QCOMPARE(panel.readCommands(), 2);
+        qInfo("written panel: %lld ms", elapsed);
+    }
+
+    const QString back = path(QStringLiteral("back.SPD"));
+    const CliRun read = RunCli({QStringLiteral("read"), QStringLiteral("--port"),
+                                QStringLiteral("COM8"), QStringLiteral("-o"), back});
+    QCOMPARE(read.code, 0);
+    QVERIFY2(read.out.contains(QStringLiteral("(fingerprint %1)").arg(fingerprint)),
+             qPrintable(read.out));
+
+    QString problem;
+    const std::optional<QList<HistoryEntry>> entries = History::read(&problem);
+    QVERIFY2(entries, qPrintable(problem));
+    QCOMPARE(entries->size(), 2);
+    const HistoryEntry& written = entries->at(0);
+    QCOMPARE(written.operation, QStringLiteral("write"));
+    QCOMPARE(written.result, skipped ? QStringLiteral("skipped") : QStringLiteral("ok"));
+    QCOMPARE(written.file, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(written.fingerprint, fingerprint);
+    const HistoryEntry& readBack = entries->at(1);
+    QCOMPARE(readBack.operation, QStringLiteral("read"));
+    QCOMPARE(readBack.result, QStringLiteral("ok"));
+    QCOMPARE(readBack.fingerprint, fingerprint);
+    QCOMPARE(readBack.file, QFileInfo(back).absoluteFilePath());
+    for (const HistoryEntry& entry : *entries) {
+        QCOMPARE(entry.program, QStringLiteral("keyloom-cli"));
+        QCOMPARE(entry.port, QStringLiteral("COM8"));
+        QCOMPARE(entry.device, QString::fromStdString(panel.devicePath()));
+        QVERIFY(entry.seconds > 0);
+    }
 }
 
 // While the settings file cannot be read, COM8 might stand for any device:

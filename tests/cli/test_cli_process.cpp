@@ -12,8 +12,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
+#include "core/fingerprint.h"
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
@@ -79,6 +81,8 @@ class CliProcessTest : public QObject {
 private slots:
     void versionIsTheNewestRelease();
     void helpAndShowJson();
+    void reportIsSearchableText_data();
+    void reportIsSearchableText();
     void readAndFailedWrite();
     void interruptsStopCleanly_data();
     void interruptsStopCleanly();
@@ -126,6 +130,72 @@ void CliProcessTest::helpAndShowJson() {
     QCOMPARE(usage.code, 2);
     QVERIFY(usage.out.isEmpty());
     QVERIFY(usage.err.contains("Try 'keyloom-cli show --help'."));
+}
+
+// `report` draws with QtGui, with no display: one A4 page per file whose text
+// pdftotext gives back, captions and action names included. A file that cannot
+// be read leaves no PDF.
+void CliProcessTest::reportIsSearchableText_data() {
+    QTest::addColumn<QString>("files"); // names in the test folder
+    QTest::addColumn<bool>("output");
+    QTest::addColumn<int>("code");
+    QTest::newRow("two files, one short") << "hall.SPD short.SPD" << true << 0;
+    QTest::newRow("a missing file") << "hall.SPD missing.SPD" << true << 4;
+    QTest::newRow("no -o") << "hall.SPD" << false << 2;
+    QTest::newRow("no file") << "" << true << 2;
+}
+
+void CliProcessTest::reportIsSearchableText() {
+    QFETCH(QString, files);
+    QFETCH(bool, output);
+    QFETCH(int, code);
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    TempConfig config;
+    QTemporaryDir dir;
+    SpdImage hall{};
+    hall[147] = 1; // K4: 布幕上
+    hall[288] = 1; // 19200 baud
+    hall[400] = 0x5A;
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("hall.SPD")), Bytes(hall)));
+    QVERIFY(WriteBytes(dir.filePath(QStringLiteral("short.SPD")), QByteArray(150, '\x01')));
+    SpdImage shortImage{};
+    std::fill_n(shortImage.begin(), 150, std::uint8_t(1));
+    QStringList args{QStringLiteral("report")};
+    for (const QString& name : files.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        args << dir.filePath(name);
+    const QString pdf = dir.filePath(QStringLiteral("handover.pdf"));
+    if (output)
+        args << QStringLiteral("-o") << pdf;
+    // No display and no platform chosen: the program picks one that needs none.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const QByteArray display = qgetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    const ProcessRun run = RunProcess(args, config.dir());
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty())
+        qputenv("DISPLAY", display);
+    QVERIFY2(run.code == code, run.err.constData());
+    if (code != 0) {
+        QVERIFY(!QFileInfo::exists(pdf));
+        return;
+    }
+    QProcess process;
+    process.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY(process.waitForFinished(30000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    for (const QString& caption :
+         {QStringLiteral("系統開機(K1)"), QStringLiteral("單槍開關(K9)"), QStringLiteral("布幕上")})
+        QVERIFY2(pages[0].contains(caption), qPrintable(caption + QStringLiteral(":\n") + text));
+    QVERIFY(pages[0].contains(QStringLiteral("hall.SPD")));
+    QVERIFY(pages[0].contains(QString::fromStdString(Fingerprint(hall))));
+    QVERIFY(pages[1].contains(QStringLiteral("short.SPD")));
+    QVERIFY(pages[1].contains(QString::fromStdString(Fingerprint(shortImage))));
 }
 
 void CliProcessTest::readAndFailedWrite() {

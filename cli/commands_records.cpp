@@ -1,0 +1,153 @@
+// The commands about what was done: history, and the handover report.
+#include "commands.h"
+
+#include <algorithm>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cli/text_columns.h"
+#include "report/handover_report.h"
+#include "storage/history.h"
+
+namespace keyloom::cli {
+
+namespace {
+
+// Whether an entry was made on the port the user names: as it was given then,
+// or the device it stood for.
+bool OnPort(const HistoryEntry& entry, const QString& port) {
+    return entry.port.compare(port, Qt::CaseInsensitive) == 0 || entry.device == port;
+}
+
+QString OrDash(const QString& text) {
+    return text.isEmpty() ? QStringLiteral("-") : text;
+}
+
+} // namespace
+
+int CommandHistory(const ParsedArgs& args, Console& console) {
+    const QString command = QStringLiteral("history");
+    if (!args.operands().isEmpty()) {
+        return UsageError(console, command,
+                          QStringLiteral("unexpected operand %1").arg(args.operands().front()));
+    }
+    qsizetype last = -1;
+    if (args.has("last")) {
+        bool ok = false;
+        last = args.value("last").toLongLong(&ok);
+        if (!ok || last < 1) {
+            return UsageError(console, command,
+                              QStringLiteral("--last takes a count of 1 or more, not \"%1\"")
+                                  .arg(args.value("last")));
+        }
+    }
+    QString problem;
+    std::optional<QList<HistoryEntry>> entries = History::read(&problem);
+    if (!entries) {
+        console.error(QStringLiteral("Cannot read the history: %1").arg(problem));
+        return kExitFile;
+    }
+    if (args.has("port")) {
+        const QString port = args.value("port").trimmed();
+        entries->removeIf([&](const HistoryEntry& entry) { return !OnPort(entry, port); });
+    }
+    if (last >= 0 && entries->size() > last)
+        entries->remove(0, entries->size() - last);
+
+    if (args.has("json")) {
+        QJsonArray array;
+        for (const HistoryEntry& entry : *entries)
+            array.append(QJsonDocument::fromJson(History::toJsonLine(entry)).object());
+        console.out << QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented));
+        console.out.flush();
+        return kExitOk;
+    }
+    if (entries->isEmpty()) {
+        console.note(QStringLiteral("The history (%1) holds no transfers%2.")
+                         .arg(QDir::toNativeSeparators(History::path()),
+                              args.has("port") ? QStringLiteral(" on that port") : QString()));
+        return kExitOk;
+    }
+    const QStringList headings{
+        QStringLiteral("Time (UTC)"), QStringLiteral("Program"),     QStringLiteral("Operation"),
+        QStringLiteral("Port"),       QStringLiteral("Device"),      QStringLiteral("Result"),
+        QStringLiteral("Seconds"),    QStringLiteral("Fingerprint"), QStringLiteral("File")};
+    std::vector<QStringList> rows;
+    for (const HistoryEntry& entry : *entries) {
+        QStringList row{entry.time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                        entry.program,
+                        entry.operation,
+                        entry.port,
+                        entry.device,
+                        entry.result,
+                        QString::number(entry.seconds, 'f', 1),
+                        OrDash(entry.fingerprint),
+                        OrDash(entry.file)};
+        for (QString& cell : row)
+            cell = Printable(cell);
+        rows.push_back(row);
+    }
+    std::vector<int> widths;
+    for (const QString& heading : headings)
+        widths.push_back(DisplayWidth(heading));
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size(); ++c)
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], DisplayWidth(row[c]));
+    }
+    const auto print = [&](const QStringList& cells) {
+        QString line;
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            line +=
+                c + 1 < cells.size() ? PadToWidth(cells[c], widths[std::size_t(c)] + 2) : cells[c];
+        console.out << line.trimmed() << '\n';
+    };
+    print(headings);
+    for (const QStringList& row : rows)
+        print(row);
+    console.out.flush();
+    return kExitOk;
+}
+
+int CommandReport(const ParsedArgs& args, Console& console) {
+    const QString command = QStringLiteral("report");
+    const QStringList files = args.operands();
+    if (files.isEmpty())
+        return UsageError(console, command, QStringLiteral("report takes at least one FILE"));
+    const QString output = args.value("output");
+    if (output.isEmpty())
+        return UsageError(console, command, QStringLiteral("-o OUT.pdf is required"));
+    // The PDF is drawn with QtGui: main() starts it for this command.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        console.error(QStringLiteral("Cannot make a PDF here: the graphics part of keyloom-cli "
+                                     "was not started. Nothing was written."));
+        return kExitFile;
+    }
+    QList<HandoverPage> pages;
+    const QDate today = QDate::currentDate();
+    for (const QString& file : files) {
+        const std::optional<LoadedImage> loaded = LoadImage(file, console);
+        if (!loaded) {
+            console.error(QStringLiteral("%1 was not written.").arg(output));
+            return kExitFile;
+        }
+        if (loaded->source.fileBytes != qint64(kImageSize))
+            console.note(QStringLiteral("Note: %1").arg(loaded->source.describe()));
+        pages << HandoverPage{QFileInfo(file).fileName(), loaded->image, today};
+    }
+    if (const Status written = WriteHandoverReport(output, pages); !written) {
+        console.error(QString::fromStdString(written.error().message));
+        return kExitFile;
+    }
+    console.result(QStringLiteral("%1: %2 %3")
+                       .arg(output)
+                       .arg(pages.size())
+                       .arg(pages.size() == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+    return kExitOk;
+}
+
+} // namespace keyloom::cli
