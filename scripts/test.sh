@@ -18,18 +18,32 @@ windows=1
 presets=(default release asan)
 if [ "$windows" -eq 1 ]; then
     bash scripts/deps.sh --windows --fuzz file xvfb xauth xdotool
+    # Qt for Windows builds (once, about an hour on a fresh 2-core machine) while
+    # the Linux part runs: its tests mostly wait on 9600-baud lines, so the cores
+    # would idle. Taken up before the Windows build.
     presets+=(windows)
-    echo "== Qt for Windows"
-    KEYLOOM_QT_WINDOWS=$(bash scripts/build-qt-windows.sh | tee /dev/stderr | tail -n1)
-    export KEYLOOM_QT_WINDOWS
-    echo "== Qt's licence texts for the Windows packages"
-    KEYLOOM_QT_LICENSES=$(bash scripts/qt-licenses.sh | tail -n1)
-    export KEYLOOM_QT_LICENSES
+    mkdir -p build
+    echo "== Qt for Windows: found or built in the background (build/qt-windows.log)"
+    bash scripts/build-qt-windows.sh >build/qt-windows.out 2>build/qt-windows.log &
+    qt_build=$!
 else
     bash scripts/deps.sh --fuzz dpkg-dev file xvfb xauth xdotool
 fi
 
 for preset in "${presets[@]}"; do
+    if [ "$preset" = windows ]; then
+        echo "== Qt for Windows"
+        if ! wait "$qt_build"; then
+            tail -n 40 build/qt-windows.log >&2
+            exit 1
+        fi
+        cat build/qt-windows.log build/qt-windows.out
+        KEYLOOM_QT_WINDOWS=$(tail -n1 build/qt-windows.out)
+        export KEYLOOM_QT_WINDOWS
+        echo "== Qt's licence texts for the Windows packages"
+        KEYLOOM_QT_LICENSES=$(bash scripts/qt-licenses.sh | tail -n1)
+        export KEYLOOM_QT_LICENSES
+    fi
     echo "== $preset build"
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset"
