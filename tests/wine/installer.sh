@@ -5,8 +5,9 @@
 #   2. this version is installed silently over it: into Program Files\Keyloom,
 #      one uninstall entry with name, version, publisher and icon, both Start
 #      menu entries ("Keyloom (示範)" starts keyloom.exe --demo), every file of
-#      the package in place; the installed keyloom-cli.exe tells its version and
-#      keyloom.exe shows its window;
+#      the package in place; the installed keyloom-cli.exe tells its version, and
+#      the installed keyloom.exe --demo shows its window and, sent F5 (the read
+#      key) as a user presses it, reads the demo panel to the end;
 #   3. a silent uninstall removes programs, Start menu entries and the uninstall
 #      entry, and keeps the user's settings (upgrade and uninstall alike).
 # Prints the installer's size and the install, upgrade and uninstall times.
@@ -138,12 +139,35 @@ check "Start menu entry Keyloom (示範) starts keyloom.exe --demo" \
 step "the installed programs"
 cli_out=$(cd "$program_files" && wine_run ./keyloom-cli.exe --version 2>&1 | tr -d '\r' || true)
 check "keyloom-cli.exe --version: $cli_out" bash -c "grep -q -- '$version' <<<'$cli_out'"
-(cd "$program_files" && exec timeout 120 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" \
-    ./keyloom.exe) >"$work/window.log" 2>&1 &
+# The demo as the Start menu entry starts it. The window logs each transfer's
+# outcome when asked (a Qt logging category), on stderr instead of the Windows
+# debugger channel: the one thing a script can watch that comes from the very
+# place that shows the outcome on the status label.
+(cd "$program_files" && QT_LOGGING_RULES='keyloom.transfer.info=true' QT_FORCE_STDERR_LOGGING=1 \
+    exec timeout 180 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" ./keyloom.exe --demo) \
+    >"$work/window.log" 2>&1 &
 window_pid=$!
 start=$(date +%s%N)
-if timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' >/dev/null 2>&1; then
-    ok "keyloom.exe shows its window after $(seconds_since "$start") s"
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' 2>/dev/null | head -n1 || true)
+if [ -n "$window" ]; then
+    ok "keyloom.exe --demo shows its window after $(seconds_since "$start") s"
+    # The key goes where a user's would: to the window with the focus. Without
+    # a window manager nothing gives it the focus, so it is given here; the
+    # window may still be settling, so F5 is pressed again until a read starts.
+    start=$(date +%s%N)
+    for _ in $(seq 1 20); do
+        xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+        xdotool key F5 >/dev/null 2>&1 || true
+        if timeout 3 bash -c "until grep -q 'keyloom.transfer: read ' '$work/window.log'; do sleep 0.2; done"; then
+            break
+        fi
+    done
+    if grep -q 'keyloom.transfer: read succeeded' "$work/window.log"; then
+        ok "a read from the demo panel completed $(seconds_since "$start") s after F5"
+    else
+        fail "no completed read from the demo panel"
+        cat "$work/window.log"
+    fi
 else
     fail "no Keyloom window within 60 s"
     cat "$work/window.log"
