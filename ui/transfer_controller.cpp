@@ -5,7 +5,6 @@
 #include <memory>
 
 #include <QFont>
-#include <QLoggingCategory>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -19,27 +18,6 @@
 #include "ui/window_keys.h"
 
 namespace keyloom {
-
-namespace {
-
-// Every transfer's outcome, off unless asked for
-// (QT_LOGGING_RULES="keyloom.transfer.info=true"): what a script driving the
-// window, such as the installer's end-to-end check, can watch for.
-Q_LOGGING_CATEGORY(transferLog, "keyloom.transfer", QtWarningMsg)
-
-const char* EndName(TransferReport::End end) {
-    switch (end) {
-    case TransferReport::End::Succeeded:
-        return "succeeded";
-    case TransferReport::End::NotVerified:
-        return "not verified";
-    case TransferReport::End::Failed:
-        break;
-    }
-    return "failed";
-}
-
-} // namespace
 
 TransferController::TransferController(QWidget* page, ImageDocument& document, SerialLine& line)
     : QObject(page), m_document(document), m_line(line), m_frames(BuildTransferFrames(page)),
@@ -115,8 +93,6 @@ void TransferController::showOutcome(const TransferReport& report) {
 }
 
 void TransferController::finish(const TransferReport& report) {
-    qCInfo(transferLog, "%s %s: %s", m_kind == TransferKind::Write ? "write" : "read",
-           EndName(report.end), qUtf8Printable(report.reason));
     m_running = false;
     m_frames.writeButton->setEnabled(true);
     m_frames.readButton->setEnabled(true);

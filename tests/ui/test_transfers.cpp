@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMessageBox>
@@ -421,12 +420,8 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
         QVERIFY2(tip.contains(QStringLiteral("COM%1").arg(port)) && tip.contains(demo.device()),
                  qPrintable(tip));
 
-        // The outcome is also logged where asked for: what scripts watch.
-        QLoggingCategory::setFilterRules(QStringLiteral("keyloom.transfer.info=true"));
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^read succeeded: ")));
         QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
         QVERIFY(WaitForEnd(w, 25000));
-        QLoggingCategory::setFilterRules({});
         QVERIFY2(Text(w, "Label6") == QStringLiteral("讀取完成"),
                  qPrintable(w->transfers().lastReport().reason));
         QCOMPARE(w->image(), DemoSetup::SampleRoom());

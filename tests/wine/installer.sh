@@ -7,7 +7,8 @@
 #      menu entries ("Keyloom (示範)" starts keyloom.exe --demo), every file of
 #      the package in place; the installed keyloom-cli.exe tells its version, and
 #      the installed keyloom.exe --demo shows its window and, sent F5 (the read
-#      key) as a user presses it, reads the demo panel to the end;
+#      key) as a user presses it, reads the demo panel: Ctrl+S then saves the
+#      sample room;
 #   3. a silent uninstall removes programs, Start menu entries and the uninstall
 #      entry, and keeps the user's settings (upgrade and uninstall alike).
 # Prints the installer's size and the install, upgrade and uninstall times.
@@ -139,33 +140,51 @@ check "Start menu entry Keyloom (示範) starts keyloom.exe --demo" \
 step "the installed programs"
 cli_out=$(cd "$program_files" && wine_run ./keyloom-cli.exe --version 2>&1 | tr -d '\r' || true)
 check "keyloom-cli.exe --version: $cli_out" bash -c "grep -q -- '$version' <<<'$cli_out'"
-# The demo as the Start menu entry starts it. The window logs each transfer's
-# outcome when asked (a Qt logging category), on stderr instead of the Windows
-# debugger channel: the one thing a script can watch that comes from the very
-# place that shows the outcome on the status label.
-(cd "$program_files" && QT_LOGGING_RULES='keyloom.transfer.info=true' QT_FORCE_STDERR_LOGGING=1 \
-    exec timeout 180 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" ./keyloom.exe --demo) \
-    >"$work/window.log" 2>&1 &
+# The demo as the Start menu entry starts it.
+(cd "$program_files" && exec timeout 180 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" \
+    ./keyloom.exe --demo) >"$work/window.log" 2>&1 &
 window_pid=$!
 start=$(date +%s%N)
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' 2>/dev/null | head -n1 || true)
+# What the window holds, saved as a user saves it: Ctrl+S, a name typed into the
+# save dialog, Enter. Prints the saved file's path once it has 512 bytes.
+save_image() { # save_image NAME
+    local saved="$work/$1" dialog
+    xdotool key ctrl+s >/dev/null 2>&1 || return 1
+    # The dialog's title names SPD; so does the window's once it has a file.
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name 'SPD' 2>/dev/null |
+             grep -vx "$window" | head -n1 || true)
+    [ -n "$dialog" ] || return 1
+    xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || true
+    xdotool type --delay 20 "Z:${saved//\//\\}" >/dev/null 2>&1
+    xdotool key Return >/dev/null 2>&1
+    timeout 20 bash -c "until [ \"\$(stat -c %s '$saved' 2>/dev/null)\" = 512 ]; do sleep 0.2; done" &&
+        echo "$saved"
+}
 if [ -n "$window" ]; then
     ok "keyloom.exe --demo shows its window after $(seconds_since "$start") s"
-    # The key goes where a user's would: to the window with the focus. Without
-    # a window manager nothing gives it the focus, so it is given here; the
-    # window may still be settling, so F5 is pressed again until a read starts.
+    # F5, the read key, as a user presses it: the window starts with an empty
+    # image, so the sample room's caption in what it then saves shows that a
+    # read from the demo panel completed. Without a window manager nothing gives
+    # the window the focus, so it is given here; a window still settling may
+    # miss the key, so it is pressed again, up to five times.
     start=$(date +%s%N)
-    for _ in $(seq 1 20); do
+    read_done=
+    for attempt in 1 2 3 4 5; do
         xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
         xdotool key F5 >/dev/null 2>&1 || true
-        if timeout 3 bash -c "until grep -q 'keyloom.transfer: read ' '$work/window.log'; do sleep 0.2; done"; then
+        sleep 3 # a read of the demo panel takes under a second
+        saved=$(save_image "read$attempt.SPD" || true)
+        if [ -n "$saved" ] && dd if="$saved" bs=1 skip=160 count=16 2>/dev/null |
+            grep -q '^Room 301 - Hall'; then
+            read_done=$(seconds_since "$start")
             break
         fi
     done
-    if grep -q 'keyloom.transfer: read succeeded' "$work/window.log"; then
-        ok "a read from the demo panel completed $(seconds_since "$start") s after F5"
+    if [ -n "$read_done" ]; then
+        ok "a read from the demo panel completed; its image saved $read_done s after F5"
     else
-        fail "no completed read from the demo panel"
+        fail "no read from the demo panel reached the window"
         cat "$work/window.log"
     fi
 else
