@@ -189,6 +189,9 @@ void CliPanelTest::comNumbersWaitForReadableSettings() {
     sim::VirtualPanel panel(Options());
     panel.setMemory(Pattern(4));
     start(panel);
+    // A panel standing in for COM8 needs no mapping: there may be no file yet.
+    if (!QFile::exists(m_config->file()))
+        m_config->set(QStringLiteral("VerifyWrites"), QStringLiteral("true"));
     QVERIFY(QFile::remove(m_config->file()));
     QVERIFY(QDir().mkpath(m_config->file())); // a folder in its place: unreadable even to root
     const QString out = path(QStringLiteral("out.SPD"));
