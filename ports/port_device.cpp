@@ -15,6 +15,7 @@
 #endif
 
 #include "ports/port_names.h"
+#include "ports/port_stand_in.h"
 #include "storage/settings_store.h"
 
 namespace keyloom {
@@ -22,6 +23,8 @@ namespace keyloom {
 QString DeviceForPort(int portNumber) {
     if (portNumber < 1 || portNumber > kPortCount)
         return {};
+    if (const QString standIn = StandInNameFor(portNumber); !standIn.isEmpty())
+        return standIn;
     const QString mapped = SettingsStore().portDevice(portNumber);
     return mapped.isEmpty() ? QString::fromStdString(DefaultDevice(portNumber)) : mapped;
 }
@@ -34,6 +37,8 @@ bool PortIsMapped(int portNumber) {
 bool DeviceExists(const QString& device) {
     if (device.isEmpty())
         return false;
+    if (IsStandInName(device))
+        return true;
 #ifdef Q_OS_WIN
     // "\\.\COMn" is no file; the DOS device table knows whether COMn is there now.
     QString name = device;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "link/serial_port.h"
+#include "ports/port_stand_in.h"
 #include "storage/utf8.h"
 
 namespace keyloom {
@@ -62,6 +63,7 @@ public:
 
     Status purge() override { return m_port.purge(); }
     Status writeByte(std::uint8_t byte) override { return m_port.writeByte(byte); }
+    Status drain() override { return m_port.drain(); }
     Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override {
         return m_port.readFor(buf, n, timeoutUs);
     }
@@ -99,6 +101,15 @@ PortOpening OpenPort(const PortChoice& port) {
     if (port.device.isEmpty()) {
         opening.problem = {PortOpenFailure::NoDevice,
                            Error{ENOENT, "no device stands behind this port"}};
+        return opening;
+    }
+    if (StandInClaim standIn = ClaimStandIn(port.device); standIn.found) {
+        if (!standIn.line) {
+            opening.problem = {PortOpenFailure::HeldByThisRun,
+                               Error{EBUSY, ToUtf8(port.device) + " is in use in this program"}};
+            return opening;
+        }
+        opening.line = std::move(standIn.line);
         return opening;
     }
     const QString key = DeviceKey(port.device);

@@ -41,9 +41,9 @@ struct PortOpening {
 };
 
 // Opens the device `port` stands for. The one way the window and keyloom-cli
-// open a port, so a later change can put another line (an in-process one)
-// behind a COM number here without either of them knowing. A device this
-// program holds already is refused before it is touched.
+// open a port, so a line standing in for a COM number this run (PortStandIn)
+// opens here like any port without either of them knowing. A device or
+// stand-in this program holds already is refused before it is touched.
 PortOpening OpenPort(const PortChoice& port);
 
 } // namespace keyloom

@@ -73,10 +73,8 @@ if [ "$windows" -eq 1 ]; then
     bash scripts/check-windows-licenses.sh build/windows/Keyloom-*-win64.zip
     echo "== Windows programs under Wine against the virtual panel"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/e2e.sh build/windows build/default
-    echo "== the installer under Wine: install, upgrade, uninstall in a fresh prefix"
+    echo "== the installer under Wine: install, upgrade, the demo, .SPD files, uninstall in a fresh prefix"
     xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/installer.sh build/windows
-    echo "== .SPD files and the installer under Wine"
-    xvfb-run -a -s "-screen 0 1280x1024x24" bash tests/wine/association.sh build/windows
 fi
 
 echo "== package"

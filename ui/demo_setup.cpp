@@ -2,14 +2,8 @@
 
 #include <cstring>
 
-#ifdef KEYLOOM_HAS_DEMO
+#include "ports/port_stand_in.h"
 #include "sim/virtual_panel.h"
-#else
-namespace keyloom::sim {
-class VirtualPanel {};
-} // namespace keyloom::sim
-#endif
-
 #include "storage/utf8.h"
 
 namespace keyloom {
@@ -21,12 +15,16 @@ DemoSetup::~DemoSetup() = default;
 QString DemoSetup::optionHelp() {
     return tr("Try Keyloom without a panel: a virtual panel inside the program, holding a "
               "sample room, stands behind the chosen COM port for this run only. Nothing is "
-              "stored in the settings. Linux only.");
+              "stored in the settings.");
 }
 
 QString DemoSetup::start() {
-#ifdef KEYLOOM_HAS_DEMO
-    m_panel = std::make_unique<sim::VirtualPanel>();
+    m_standIn.reset();
+    sim::PanelOptions options;
+    // No device node is needed: the window reaches the panel through the port
+    // place, as it would a port, on every platform.
+    options.inProcess = true;
+    m_panel = std::make_unique<sim::VirtualPanel>(options);
     if (const Status started = m_panel->start(); !started) {
         const QString why = FromUtf8(started.error().message);
         m_panel.reset();
@@ -34,26 +32,20 @@ QString DemoSetup::start() {
     }
     m_panel->setMemory(SampleRoom());
     return {};
-#else
-    return tr("The demo (keyloom --demo) is only available on Linux: its virtual panel needs "
-              "the pseudo-terminals Linux has.");
-#endif
+}
+
+void DemoSetup::placeBehind(int portNumber) {
+    m_standIn.reset();
+    if (m_panel)
+        m_standIn = std::make_unique<PortStandIn>(portNumber, m_panel->toolLine(), device());
 }
 
 QString DemoSetup::device() const {
-#ifdef KEYLOOM_HAS_DEMO
-    if (m_panel)
-        return FromUtf8(m_panel->devicePath());
-#endif
-    return {};
+    return m_panel ? FromUtf8(m_panel->devicePath()) : QString();
 }
 
 SpdImage DemoSetup::memory() const {
-#ifdef KEYLOOM_HAS_DEMO
-    if (m_panel)
-        return m_panel->memory();
-#endif
-    return {};
+    return m_panel ? m_panel->memory() : SpdImage{};
 }
 
 SpdImage DemoSetup::SampleRoom() {

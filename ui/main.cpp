@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
             QMessageBox::critical(nullptr, QStringLiteral("Keyloom"), problem);
             return 1;
         }
-        options.demoDevice = demo.device();
+        options.demo = &demo;
     }
     options.fileToOpen = commandLine.file();
     options.openRequestServer = serverName;

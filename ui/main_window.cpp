@@ -30,8 +30,7 @@
 namespace keyloom {
 
 MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOptions& options)
-    : QWidget(parent), m_userMessage(std::move(userMessage)),
-      m_demo(!options.demoDevice.isEmpty()) {
+    : QWidget(parent), m_userMessage(std::move(userMessage)), m_demo(options.demo != nullptr) {
     setObjectName(QStringLiteral("Form1"));
     m_document = new ImageDocument(this);
     setUpFrame();
@@ -77,7 +76,7 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     if (m_demo) {
         // A first look leaves no trace: no port choice, no folder, no recent
         // files in the settings.
-        m_portSelector->setDemoDevice(options.demoDevice);
+        m_portSelector->setDemo(options.demo);
         m_fileActions->setKeepBetweenRuns(false);
         m_transfers->setKeepHistory(false);
     }

@@ -18,6 +18,7 @@ class FileActions;
 class FileDropTarget;
 class ImageComparison;
 class ImageDocument;
+class DemoSetup;
 class KeySettingsGroup;
 class OpenRequestServer;
 class Pages;
@@ -26,9 +27,9 @@ class TransferController;
 
 // How the window starts (MainWindow::StartOptions).
 struct WindowStartOptions {
-    // `keyloom --demo`: the device of the in-process virtual panel, put behind
-    // the chosen COM number for this run; empty: no demo.
-    QString demoDevice;
+    // `keyloom --demo`: the started demo panel, put behind the chosen COM
+    // number for this run; it must outlive the window. Null: no demo.
+    DemoSetup* demo = nullptr;
     // `keyloom FILE`: opened once the window is built; a file that cannot be
     // read is told, and the window starts empty.
     QString fileToOpen = {};

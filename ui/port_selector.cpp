@@ -6,6 +6,7 @@
 #include <QLabel>
 
 #include "ports/port_device.h"
+#include "ui/demo_setup.h"
 #include "ports/port_names.h"
 #include "ports/port_open.h"
 #include "storage/settings_store.h"
@@ -119,9 +120,13 @@ void PortSelector::fillList() {
     updateItems();
 }
 
+void PortSelector::setDemo(DemoSetup* demo) {
+    m_demo = demo;
+    m_demoDevice = demo ? demo->device() : QString();
+}
+
 QString PortSelector::deviceFor(int portNumber) const {
-    if (isDemo() && portNumber == m_demoPort)
-        return m_demoDevice;
+    // The demo's line stands behind its COM number in the port place.
     return DeviceForPort(portNumber);
 }
 
@@ -221,6 +226,7 @@ void PortSelector::loadPortChoice() {
         const bool usable = stored && *stored >= 0 && *stored < m_portList->count();
         m_portList->setCurrentIndex(usable ? *stored : 0);
         m_demoPort = PortNumberForIndex(m_portList->currentIndex());
+        m_demo->placeBehind(m_demoPort);
         updateItems();
         return;
     }

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace keyloom {
 
+class DemoSetup;
 enum class PortOpenFailure;
 
 // The port: the COM list, the status label beside it, the open port and the
@@ -24,11 +25,11 @@ public:
     explicit PortSelector(QWidget* window);
     ~PortSelector() override;
 
-    // `keyloom --demo`: `device` (the in-process virtual panel) stands behind the
-    // COM number chosen at start, for this run only; nothing goes into the settings.
+    // `keyloom --demo`: the demo's virtual panel stands behind the COM number
+    // chosen at start, for this run only; nothing goes into the settings.
     // Before loadPortChoice().
-    void setDemoDevice(const QString& device) { m_demoDevice = device; }
-    bool isDemo() const { return !m_demoDevice.isEmpty(); }
+    void setDemo(DemoSetup* demo);
+    bool isDemo() const { return m_demo != nullptr; }
 
     void fillList(); // COM1..COM49, each with its device as tooltip
     // The mapping, the settings' Ports entries and the devices read afresh:
@@ -71,8 +72,9 @@ private:
     int m_portNumber = 0;
     QString m_device;
     bool m_saveProblemTold = false;
-    QString m_demoDevice;
-    int m_demoPort = 0; // the COM number the demo panel stands behind; 0: none
+    DemoSetup* m_demo = nullptr;
+    QString m_demoDevice; // the demo line's name
+    int m_demoPort = 0;   // the COM number the demo panel stands behind; 0: none
 };
 
 } // namespace keyloom

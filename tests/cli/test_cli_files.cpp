@@ -1,5 +1,9 @@
 // keyloom-cli on files and arguments, in-process: show, diff, set, ports, usage.
+// The cases that provoke failures by POSIX means (permissions, FIFOs, sockets,
+// devices, links, names that are no UTF-8) and the Linux port rule are POSIX only.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,7 +13,9 @@
 
 #include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
+#ifndef _WIN32
 #include "tests/support/non_regular_files.h"
+#endif
 
 using namespace keyloom;
 using namespace keyloom::test;
@@ -69,9 +75,10 @@ private slots:
     void setRefusesAndLeavesFileAlone();
     void setOnFilesItCannotSafelyEdit();
     void newMakesAFreshImageAndKeepsExistingFiles();
-    void portsFollowTheWindowsRule();
     void usage_data();
     void usage();
+#ifndef _WIN32
+    void portsFollowTheWindowsRule();
     void permissionDeniedNamesTheDialoutGroup();
     void unreadableSettingsRefuseComNumbers_data();
     void unreadableSettingsRefuseComNumbers();
@@ -80,9 +87,12 @@ private slots:
     void savesReplaceOnlyRegularFiles();
     void savesThroughALinkAndWithLongNames();
     void namesThatAreNotUtf8AreRefused();
+#endif
 
 private:
-    QString path(const QString& name) const { return m_dir->filePath(name); }
+    QString path(const QString& name) const {
+        return m_dir->filePath(name);
+    }
     QString fixtureFile(const SpdImage& image, const QString& name, int length = 512) {
         const QString p = path(name);
         [&] { QVERIFY(WriteBytes(p, Bytes(image).left(length))); }();
@@ -491,6 +501,7 @@ void CliFilesTest::setOnFilesItCannotSafelyEdit() {
     QVERIFY(run.err.contains(QStringLiteral("had 20 bytes")));
 }
 
+#ifndef _WIN32
 void CliFilesTest::portsFollowTheWindowsRule() {
     const QString present = fixtureFile(SpdImage{}, QStringLiteral("ttyFAKE"));
     m_config->mapPort(8, present);
@@ -513,6 +524,7 @@ void CliFilesTest::portsFollowTheWindowsRule() {
     QVERIFY(row(QStringLiteral("COM5")).startsWith(QStringLiteral("COM5 /dev/ttyUSB0 ")));
     QVERIFY(row(QStringLiteral("COM49")).startsWith(QStringLiteral("COM49 /dev/ttyUSB44 ")));
 }
+#endif
 
 void CliFilesTest::usage_data() {
     QTest::addColumn<QStringList>("args");
@@ -596,6 +608,7 @@ void CliFilesTest::usage() {
     QVERIFY2(where.contains(said), qPrintable(run.out + run.err));
 }
 
+#ifndef _WIN32
 void CliFilesTest::permissionDeniedNamesTheDialoutGroup() {
     if (geteuid() == 0)
         QSKIP("root opens any device; this case runs in the unprivileged pass");
@@ -798,6 +811,8 @@ void CliFilesTest::namesThatAreNotUtf8AreRefused() {
     QCOMPARE(cli::CheckArgumentBytes({"set", "教室.SPD", "K4=布幕上"}, stream), 0);
     ::unlink(raw.constData()); // QTemporaryDir cannot name it
 }
+
+#endif
 
 QTEST_GUILESS_MAIN(CliFilesTest)
 #include "test_cli_files.moc"

@@ -1,6 +1,7 @@
-// keyloom-cli against the virtual panel on a pseudo-terminal, in-process. Real
-// writes take about 16 s each (the panel's pacing), so only three cases write
-// whole images; the faults below end early.
+// keyloom-cli against the virtual panel, in-process: on a pseudo-terminal where
+// there are pseudo-terminals, else on an in-process line behind the COM number.
+// Real writes take about 16 s each (the panel's pacing), so only three cases
+// write whole images; the faults below end early.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
@@ -11,6 +12,7 @@
 #include "sim/virtual_panel.h"
 #include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
@@ -20,8 +22,16 @@ namespace {
 
 constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
+// KEYLOOM_IN_PROCESS_PANEL=1 puts the panels on in-process lines where there
+// are pseudo-terminals too, so Linux runs what Windows runs.
+bool InProcessPanels() {
+    return !sim::kHasPseudoTerminals || qEnvironmentVariableIntValue("KEYLOOM_IN_PROCESS_PANEL");
+}
+
 sim::PanelOptions Options() {
-    return RealTimePanelOptions();
+    sim::PanelOptions options = RealTimePanelOptions();
+    options.inProcess = InProcessPanels();
+    return options;
 }
 
 } // namespace
@@ -48,10 +58,14 @@ private:
     // Starts `panel` and stands it behind COM8.
     void start(sim::VirtualPanel& panel) {
         QVERIFY(panel.start().ok());
-        m_config->mapPort(kPanelPort, QString::fromStdString(panel.devicePath()));
+        if (panel.toolLine())
+            m_standIn = PlaceBehind(kPanelPort, panel);
+        else
+            m_config->mapPort(kPanelPort, QString::fromStdString(panel.devicePath()));
     }
 
     std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<PortStandIn> m_standIn;
     std::unique_ptr<QTemporaryDir> m_tmp;
 };
 
@@ -61,6 +75,7 @@ void CliPanelTest::init() {
 }
 
 void CliPanelTest::cleanup() {
+    m_standIn.reset();
     m_tmp.reset();
     m_config.reset();
 }
@@ -260,9 +275,15 @@ void CliPanelTest::skipSameWritesOnlyAPanelThatDiffers() {
 // While the settings file cannot be read, COM8 might stand for any device:
 // refused (exit 3), the panel not touched; its device path still works.
 void CliPanelTest::comNumbersWaitForReadableSettings() {
+#ifdef _WIN32
+    QSKIP("the registry cannot be made unreadable as the settings file can");
+#endif
     sim::VirtualPanel panel(Options());
     panel.setMemory(Pattern(4));
     start(panel);
+    // A panel standing in for COM8 needs no mapping: there may be no file yet.
+    if (!QFile::exists(m_config->file()))
+        m_config->set(QStringLiteral("VerifyWrites"), QStringLiteral("true"));
     QVERIFY(QFile::remove(m_config->file()));
     QVERIFY(QDir().mkpath(m_config->file())); // a folder in its place: unreadable even to root
     const QString out = path(QStringLiteral("out.SPD"));
@@ -362,6 +383,8 @@ void CliPanelTest::lineLostInTheMiddleOfAWrite() {
 }
 
 void CliPanelTest::busyPort() {
+    if (InProcessPanels())
+        QSKIP("another program's hold needs a device node");
     sim::VirtualPanel panel(Options());
     start(panel);
     SerialPort holder;

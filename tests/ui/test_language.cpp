@@ -123,7 +123,7 @@ void LanguageTest::noEnglishInWhatTheWindowSays() {
 void LanguageTest::noEnglishInTheDemoAndTheOpenDialog() {
     DemoSetup demo;
     QCOMPARE(demo.start(), QString());
-    Window w(MainWindow::StartOptions{demo.device()});
+    Window w(MainWindow::StartOptions{&demo});
     w.show();
     const QStringList texts{
         w->windowTitle(),

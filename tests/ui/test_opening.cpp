@@ -214,7 +214,7 @@ void OpeningTest::fileGivenAtStart() {
     MainWindow::StartOptions options;
     if (demo) {
         QCOMPARE(panel.start(), QString());
-        options.demoDevice = panel.device();
+        options.demo = &panel;
     }
     options.fileToOpen = room;
     Window w(options);
@@ -425,7 +425,7 @@ void OpeningTest::demoStoresNoRecentFiles() {
     m_config->set(QStringLiteral("RecentFiles"), QStringList{path(QStringLiteral("a.SPD"))});
     DemoSetup panel;
     QCOMPARE(panel.start(), QString());
-    Window w(MainWindow::StartOptions{panel.device()});
+    Window w(MainWindow::StartOptions{&panel});
     w.show();
     w->openFile(path(QStringLiteral("b.SPD")));
     // This run shows it; the settings do not change.

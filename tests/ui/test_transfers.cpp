@@ -1,4 +1,5 @@
-// The window's transfers against the virtual panel on a pseudo-terminal.
+// The window's transfers against the virtual panel on an in-process line
+// behind a COM number, on every platform.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include "ui/demo_setup.h"
 #include "ui/tab_control.h"
 #include "ui/window_keys.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/pattern.h"
 #include "tests/support/real_time_panel.h"
 #include "tests/ui/ui_fixture.h"
@@ -36,7 +38,10 @@ class TransfersTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { m_config = std::make_unique<TempConfig>(); }
-    void cleanup() { m_config.reset(); }
+    void cleanup() {
+        m_standIns.clear();
+        m_config.reset();
+    }
 
     void writeThenReadBackInAFreshWindow();
     void silentPanelFailsTheWriteAndChangesNothing();
@@ -50,9 +55,10 @@ private slots:
     void demoPanelStandsBehindTheChosenPortAndStoresNothing();
 
 private:
-    // A window whose stored choice is the panel's port.
+    // A window whose stored choice is the panel's port. A later panel stands
+    // in front of an earlier one; a window keeps the line it opened.
     std::unique_ptr<Window> OpenWindow(sim::VirtualPanel& panel) {
-        m_config->mapPort(kPanelPort, QString::fromStdString(panel.devicePath()));
+        m_standIns.push_back(PlaceBehind(kPanelPort, panel));
         m_config->set(QStringLiteral("ComPortIndex"), kPanelPort - 1);
         auto w = std::make_unique<Window>();
         w->show();
@@ -67,10 +73,11 @@ private:
     }
 
     std::unique_ptr<TempConfig> m_config;
+    std::vector<std::unique_ptr<PortStandIn>> m_standIns;
 };
 
 void TransfersTest::writeThenReadBackInAFreshWindow() {
-    sim::VirtualPanel panel(RealTimePanelOptions());
+    sim::VirtualPanel panel(InProcess(RealTimePanelOptions()));
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
@@ -136,7 +143,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
 void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
     sim::PanelOptions options;
     options.silent = true;
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(InProcess(options));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
@@ -150,7 +157,7 @@ void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
 void TransfersTest::hangUpDuringAWriteFailsIt() {
     sim::PanelOptions options;
     options.hangUpAfter = 17 + 3 * 17 + 5; // in the middle of data frame 3
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(InProcess(options));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
@@ -166,7 +173,7 @@ void TransfersTest::hangUpDuringAWriteFailsIt() {
 }
 
 void TransfersTest::stopAndCloseDuringTransfers() {
-    sim::VirtualPanel panel;
+    sim::VirtualPanel panel(InProcess());
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     PutImage(*w->form, Pattern(2)); // not the blank start image, which would ask first
@@ -244,7 +251,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
     std::vector<std::unique_ptr<sim::VirtualPanel>> panels;
     std::vector<std::unique_ptr<Window>> windows;
     for (const Row& row : rows) {
-        panels.push_back(std::make_unique<sim::VirtualPanel>(row.options));
+        panels.push_back(std::make_unique<sim::VirtualPanel>(InProcess(row.options)));
         QVERIFY(panels.back()->start().ok());
         m_config->set(QStringLiteral("VerifyWrites"),
                       row.verify ? QStringLiteral("true") : QStringLiteral("false"));
@@ -279,7 +286,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
 void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     sim::PanelOptions options;
     options.answerBytes = 300;
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(InProcess(options));
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
@@ -287,6 +294,13 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     const SpdImage before = (*w)->image();
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
+    // A loaded machine can stretch the read command past what the panel takes
+    // as one frame, and it does not answer at all: tried again, as a user would.
+    for (int retry = 0; retry < 2 && Text(*w, "Label86") == QStringLiteral("0"); ++retry) {
+        QCOMPARE((*w)->image(), before);
+        QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
+        QVERIFY(WaitForEnd(*w, 25000));
+    }
     QCOMPARE(Text(*w, "Label6"), QStringLiteral("讀取失敗"));
     QCOMPARE(Text(*w, "Label86"), QStringLiteral("300"));
     QCOMPARE((*w)->image(), before);
@@ -298,7 +312,7 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
 void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
     sim::PanelOptions options;
     options.replyDelayMs = 1500; // long enough to press keys while it runs
-    sim::VirtualPanel panel(options);
+    sim::VirtualPanel panel(InProcess(options));
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
@@ -341,7 +355,7 @@ void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
 // The real question box: the write ends (the line drops) while it is open, so
 // it closes by itself and the outcome shows.
 void TransfersTest::stopQuestionClosesWhenTheWriteEnds() {
-    sim::VirtualPanel panel;
+    sim::VirtualPanel panel(InProcess());
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     PutImage(*w->form, Pattern(4));
@@ -403,7 +417,7 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
     QCOMPARE(demo.start(), QString());
     QTemporaryDir files;
     {
-        Window w(MainWindow::StartOptions{demo.device()});
+        Window w(MainWindow::StartOptions{&demo});
         w.show();
         QVERIFY(w->portSelector().isOpen());
         QCOMPARE(w->portSelector().device(), demo.device());

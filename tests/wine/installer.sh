@@ -5,10 +5,19 @@
 #   2. this version is installed silently over it: into Program Files\Keyloom,
 #      one uninstall entry with name, version, publisher and icon, both Start
 #      menu entries ("Keyloom (示範)" starts keyloom.exe --demo), every file of
-#      the package in place; the installed keyloom-cli.exe tells its version and
-#      keyloom.exe shows its window;
-#   3. a silent uninstall removes programs, Start menu entries and the uninstall
-#      entry, and keeps the user's settings (upgrade and uninstall alike).
+#      the package in place; the installed keyloom-cli.exe tells its version, and
+#      the installed keyloom.exe --demo shows its window and, sent F5 (the read
+#      key) as a user presses it, reads the demo panel: Ctrl+S then saves the
+#      sample room;
+#   3. .SPD is registered as Keyloom.SPD (Keyloom's icon, opened by
+#      keyloom.exe "%1"); "opening" a file as Explorer does (wine start) starts
+#      Keyloom with it, a second file goes to that window, and no second window
+#      stays;
+#   4. a silent uninstall removes programs, Start menu entries, the uninstall
+#      entry and the .SPD type, and keeps the user's settings (upgrade and
+#      uninstall alike);
+#   5. installed again and .SPD then taken by another program, the uninstaller
+#      removes Keyloom's type and leaves the other program's claim alone.
 # Prints the installer's size and the install, upgrade and uninstall times.
 #
 # Usage (needs a display; the test command runs it under xvfb-run), after cpack:
@@ -71,6 +80,21 @@ keyloom_entries() {
 settings_kept() {
     reg_query "HKLM\\$settings_key" /v ComPortIndex | grep -q 'REG_DWORD.*0x6' &&
         reg_query "HKCU\\$settings_key" /v LastFolder | grep -q 'Panels'
+}
+reg_default() { # the default value of a key, empty when there is none
+    wine_run reg query "$1" /ve 2>/dev/null | tr -d '\r' |
+        awk '$2 ~ /^REG_/ { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'
+}
+no_key() { ! wine_run reg query "$1" >/dev/null 2>&1; }
+# Waits for a visible window titled exactly $1.
+shown() { timeout 90 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+keyloom_windows() { xdotool search --onlyvisible --name '^(Keyloom|Farrowlink)' 2>/dev/null | wc -l; }
+classes='HKLM\Software\Classes'
+program='C:\Program Files\Keyloom\keyloom.exe'
+# The user's settings as they stand (opening files sets the folder used last).
+settings_now() {
+    reg_query "HKLM\\$settings_key" /s
+    reg_query "HKCU\\$settings_key" /s
 }
 # The strings of a .lnk file, ANSI and UTF-16.
 link_strings() { { strings -a "$1"; strings -a -e l "$1"; } 2>/dev/null; }
@@ -138,12 +162,53 @@ check "Start menu entry Keyloom (示範) starts keyloom.exe --demo" \
 step "the installed programs"
 cli_out=$(cd "$program_files" && wine_run ./keyloom-cli.exe --version 2>&1 | tr -d '\r' || true)
 check "keyloom-cli.exe --version: $cli_out" bash -c "grep -q -- '$version' <<<'$cli_out'"
-(cd "$program_files" && exec timeout 120 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" \
-    ./keyloom.exe) >"$work/window.log" 2>&1 &
+# The demo as the Start menu entry starts it.
+(cd "$program_files" && exec timeout 180 bash "$source_dir/cmake/wine-run.sh" "$WINEPREFIX" \
+    ./keyloom.exe --demo) >"$work/window.log" 2>&1 &
 window_pid=$!
 start=$(date +%s%N)
-if timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' >/dev/null 2>&1; then
-    ok "keyloom.exe shows its window after $(seconds_since "$start") s"
+window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Keyloom' 2>/dev/null | head -n1 || true)
+# What the window holds, saved as a user saves it: Ctrl+S, a name typed into the
+# save dialog, Enter. Prints the saved file's path once it has 512 bytes.
+save_image() { # save_image NAME
+    local saved="$work/$1" dialog
+    xdotool key ctrl+s >/dev/null 2>&1 || return 1
+    # The dialog's title names SPD; so does the window's once it has a file.
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name 'SPD' 2>/dev/null |
+             grep -vx "$window" | head -n1 || true)
+    [ -n "$dialog" ] || return 1
+    xdotool windowfocus --sync "$dialog" >/dev/null 2>&1 || true
+    xdotool type --delay 20 "Z:${saved//\//\\}" >/dev/null 2>&1
+    xdotool key Return >/dev/null 2>&1
+    timeout 20 bash -c "until [ \"\$(stat -c %s '$saved' 2>/dev/null)\" = 512 ]; do sleep 0.2; done" &&
+        echo "$saved"
+}
+if [ -n "$window" ]; then
+    ok "keyloom.exe --demo shows its window after $(seconds_since "$start") s"
+    # F5, the read key, as a user presses it: the window starts with an empty
+    # image, so the sample room's caption in what it then saves shows that a
+    # read from the demo panel completed. Without a window manager nothing gives
+    # the window the focus, so it is given here; a window still settling may
+    # miss the key, so it is pressed again, up to five times.
+    start=$(date +%s%N)
+    read_done=
+    for attempt in 1 2 3 4 5; do
+        xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+        xdotool key F5 >/dev/null 2>&1 || true
+        sleep 3 # a read of the demo panel takes under a second
+        saved=$(save_image "read$attempt.SPD" || true)
+        if [ -n "$saved" ] && dd if="$saved" bs=1 skip=160 count=16 2>/dev/null |
+            grep -q '^Room 301 - Hall'; then
+            read_done=$(seconds_since "$start")
+            break
+        fi
+    done
+    if [ -n "$read_done" ]; then
+        ok "a read from the demo panel completed; its image saved $read_done s after F5"
+    else
+        fail "no read from the demo panel reached the window"
+        cat "$work/window.log"
+    fi
 else
     fail "no Keyloom window within 60 s"
     cat "$work/window.log"
@@ -153,7 +218,37 @@ kill "$window_pid" 2>/dev/null || true
 wait "$window_pid" 2>/dev/null || true
 wait_wine
 
+step ".SPD files"
+check ".SPD is Keyloom.SPD" [ "$(reg_default "$classes\\.SPD")" = Keyloom.SPD ]
+check "Keyloom.SPD opens with \"$program\" \"%1\"" \
+    [ "$(reg_default "$classes\\Keyloom.SPD\\shell\\open\\command")" = "\"$program\" \"%1\"" ]
+check "Keyloom.SPD has Keyloom's icon" \
+    [ "$(reg_default "$classes\\Keyloom.SPD\\DefaultIcon")" = "$program,0" ]
+check "HKEY_CLASSES_ROOT sees it" [ "$(reg_default 'HKCR\.SPD')" = Keyloom.SPD ]
+mkdir -p "$work/rooms"
+head -c 512 /dev/urandom >"$work/rooms/room 7.SPD"
+head -c 512 /dev/urandom >"$work/rooms/room8.SPD"
+start=$(date +%s)
+wine_run start /unix "$work/rooms/room 7.SPD" >/dev/null 2>&1 &
+if shown "Farrowlink - room 7.SPD"; then
+    ok "room 7.SPD opened as Explorer opens it, in Keyloom after $(($(date +%s) - start)) s"
+else
+    fail "no Keyloom window with room 7.SPD"
+fi
+wine_run start /unix "$work/rooms/room8.SPD" >/dev/null 2>&1 &
+if shown "Farrowlink - room8.SPD"; then
+    ok "room8.SPD went to the running window"
+else
+    fail "room8.SPD did not reach the running window"
+fi
+sleep 2 # a second window would have come up by now
+windows=$(keyloom_windows)
+check "one Keyloom window ($windows)" [ "$windows" -eq 1 ]
+"$wineserver" -k >/dev/null 2>&1 || true
+wait_wine || true
+
 step "silent uninstall"
+settings_before=$(settings_now)
 start=$(date +%s%N)
 # The uninstaller copies itself to a temporary folder and runs from there; the
 # server's end is the end of both.
@@ -164,7 +259,17 @@ left=0
 check "uninstalled in $uninstall_time s: no program left ($left files)" [ "$left" -eq 0 ]
 check "no Start menu entries" bash -c "[ ! -e '$start_menu/Keyloom.lnk' ] && [ ! -e '$demo_link' ]"
 check "no uninstall entry" [ "$(keyloom_entries)" = 0 ]
-check "the user's settings kept" settings_kept
+check "the user's settings kept" [ -n "$settings_before" -a "$(settings_now)" = "$settings_before" ]
+check "no Keyloom.SPD type" no_key "$classes\\Keyloom.SPD"
+check "no .SPD link to it" [ "$(reg_default "$classes\\.SPD")" = "" ]
+
+step "installed again; then another program takes .SPD; uninstalled"
+run_setup "$installer" /S
+wine_run reg add "$classes\\.SPD" /ve /d Other.SPD /f >/dev/null 2>&1
+wait_wine || true
+run_setup "$program_files/Uninstall Keyloom.exe" /S
+check "no Keyloom.SPD type" no_key "$classes\\Keyloom.SPD"
+check "the other program's .SPD kept" [ "$(reg_default "$classes\\.SPD")" = Other.SPD ]
 
 echo "Installer: $size_kib KiB; install $install_fresh s, upgrade $install_upgrade s, uninstall $uninstall_time s (Wine)"
 echo "installer: $passed passed, $failures failed"

@@ -163,16 +163,12 @@
 <context>
     <name>keyloom::DemoSetup</name>
     <message>
-        <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings. Linux only.</source>
-        <translation>不接面板試用 Keyloom:程式內的虛擬面板(內含一間範例會議室的設定)只在這次執行時接在所選的 COM 連接埠上。設定檔不會有任何變更。僅限 Linux。</translation>
+        <source>Try Keyloom without a panel: a virtual panel inside the program, holding a sample room, stands behind the chosen COM port for this run only. Nothing is stored in the settings.</source>
+        <translation>不接面板試用 Keyloom:程式內的虛擬面板(內含一間範例會議室的設定)只在這次執行時接在所選的 COM 連接埠上。設定檔不會有任何變更。</translation>
     </message>
     <message>
         <source>The demo panel could not be started: %1</source>
         <translation>無法啟動示範面板:%1</translation>
-    </message>
-    <message>
-        <source>The demo (keyloom --demo) is only available on Linux: its virtual panel needs the pseudo-terminals Linux has.</source>
-        <translation>示範模式 (keyloom --demo) 僅能在 Linux 上使用:它的虛擬面板需要 Linux 的虛擬終端機。</translation>
     </message>
 </context>
 <context>
