@@ -48,6 +48,8 @@ public:
     Status writeByte(std::uint8_t byte) override {
         return m_open ? m_open->writeByte(byte) : Status(kNotOpen);
     }
+    // Without it a real port's pauses would start before a frame had left.
+    Status drain() override { return m_open ? m_open->drain() : Status(kNotOpen); }
     Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override {
         if (!m_open)
             return kNotOpen;

@@ -53,6 +53,7 @@ private slots:
     void stopQuestionClosesWhenTheWriteEnds();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing_data();
     void demoPanelStandsBehindTheChosenPortAndStoresNothing();
+    void chosenPortGetsEveryCallOfTheTransfers();
 
 private:
     // A window whose stored choice is the panel's port. A later panel stands
@@ -446,6 +447,51 @@ void TransfersTest::demoPanelStandsBehindTheChosenPortAndStoresNothing() {
     QCOMPARE(m_config->get(QStringLiteral("Ports/COM%1").arg(port)).isValid(), port == 7);
     // Nor does the read go into the history.
     QVERIFY(!QFile::exists(m_config->historyFile()));
+}
+
+// The transfers talk to the port through the window's one line object; each
+// call must reach the port, the drain too: a real port without it starts the
+// pause after a frame before the frame has left, a frame's time short.
+void TransfersTest::chosenPortGetsEveryCallOfTheTransfers() {
+    struct CountingLine final : SerialLine {
+        int purges = 0, writes = 0, drains = 0, reads = 0;
+        Status purge() override {
+            ++purges;
+            return {};
+        }
+        Status writeByte(std::uint8_t) override {
+            ++writes;
+            return {};
+        }
+        Status drain() override {
+            ++drains;
+            return {};
+        }
+        Result<std::size_t> readFor(std::uint8_t*, std::size_t, std::int64_t) override {
+            ++reads;
+            return std::size_t{0};
+        }
+    };
+    const auto counting = std::make_shared<CountingLine>();
+    m_standIns.push_back(
+        std::make_unique<PortStandIn>(kPanelPort, counting, QStringLiteral("counting line")));
+    m_config->set(QStringLiteral("ComPortIndex"), kPanelPort - 1);
+    Window w;
+    QVERIFY(w->portSelector().isOpen());
+    SerialLine& line = w->portSelector().line();
+    const auto counts = [&] {
+        return QList<int>{counting->purges, counting->writes, counting->drains, counting->reads};
+    };
+    const QList<int> before = counts(); // whatever opening the port did
+    std::uint8_t byte = 0;
+    QVERIFY(line.purge().ok());
+    QVERIFY(line.writeByte(0xFE).ok());
+    QVERIFY(line.drain().ok());
+    QVERIFY(line.readFor(&byte, 1, 0).ok());
+    QList<int> calls = counts();
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        calls[i] -= before[i];
+    QCOMPARE(calls, (QList<int>{1, 1, 1, 1}));
 }
 
 QTEST_MAIN(TransfersTest)
