@@ -28,6 +28,32 @@ private:
     QByteArray m_after;
 };
 
+// A whole image from a file or the panel. Undone, the image is no longer that
+// file's, so a save asks where instead of replacing the file with other bytes;
+// redone, it is that file's again.
+class ReplaceImageCommand final : public QUndoCommand {
+public:
+    ReplaceImageCommand(ImageDocument& document, QList<int> offsets, QByteArray before,
+                        QByteArray after, QString filePath, const QString& what)
+        : QUndoCommand(what), m_document(document),
+          m_bytes(document, std::move(offsets), std::move(before), std::move(after), what),
+          m_filePath(std::move(filePath)) {}
+
+    void redo() override {
+        m_document.setFilePath(m_filePath);
+        m_bytes.redo();
+    }
+    void undo() override {
+        m_document.setFilePath({});
+        m_bytes.undo();
+    }
+
+private:
+    ImageDocument& m_document;
+    ChangeBytesCommand m_bytes;
+    QString m_filePath;
+};
+
 } // namespace
 
 ImageDocument::ImageDocument(QObject* parent) : QObject(parent) {
@@ -81,12 +107,11 @@ void ImageDocument::replaceImage(const SpdImage& image, const QString& what,
         before.append(char(m_image[i]));
         after.append(char(image[i]));
     }
-    m_filePath = filePath;
     m_kept = image;
     // A step even when nothing changes: the load or read happened, and the
     // image no longer comes from nowhere.
-    push(new ChangeBytesCommand(*this, std::move(offsets), std::move(before), std::move(after),
-                                what));
+    push(new ReplaceImageCommand(*this, std::move(offsets), std::move(before), std::move(after),
+                                 filePath, what));
     updateModified();
 }
 

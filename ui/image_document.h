@@ -42,6 +42,7 @@ public:
 
     // The whole image from a file (`filePath`) or from the panel (no path): one
     // step, even when no byte changes, after which the image counts as kept.
+    // Undoing it leaves the image with no file.
     // Edits the views still hold are taken in first, as steps of their own, so
     // undoing the replacement gives them back.
     void replaceImage(const SpdImage& image, const QString& what, const QString& filePath = {});

@@ -77,6 +77,21 @@ void ImageDocumentTest::modifiedMeansDifferentFromWhatWasKept() {
     doc.undo();
     QVERIFY(doc.isModified());
     QCOMPARE(modified.last().at(0).toBool(), true);
+
+    // An undone load leaves no file behind the image, so a save cannot put the
+    // earlier bytes into the file just opened; redone, the file is back.
+    doc.replaceImage(PatternImage(3), QStringLiteral("load"), QStringLiteral("/x/b.SPD"));
+    doc.setByte(20, 0x21, {});
+    doc.undo();
+    doc.undo();
+    QCOMPARE(doc.filePath(), QString());
+    QVERIFY(doc.isModified());
+    doc.redo();
+    QCOMPARE(doc.filePath(), QStringLiteral("/x/b.SPD"));
+    QVERIFY(!doc.isModified());
+    doc.redo();
+    QCOMPARE(doc.filePath(), QStringLiteral("/x/b.SPD"));
+    QVERIFY(doc.isModified());
 }
 
 void ImageDocumentTest::startImageComesFromNowhereUntilAStep() {
