@@ -149,9 +149,10 @@ Options:
                  listed and the exit status is 1; a read-back that fails is
                  "written, not verified" with exit status 3
   --json         the summary as a JSON array, one object per port: its result,
-                 "verdict" (verified, written, not-verified, mismatch, stopped,
-                 partly-written, no-answer, line-busy, device-lost, line-error,
-                 backup-not-kept; missing for a port that did not open), code
+                 "verdict" (verified, written, already-held, not-verified,
+                 mismatch, stopped, partly-written, no-answer, line-busy,
+                 device-lost, line-error, backup-not-kept; missing for a port
+                 that did not open), code
   --skip-same    first read the panel (about 0.7 s); when it holds exactly
                  the image, write nothing: "already held, not written" with the
                  fingerprint, exit status 0, "skipped": true in --json. Any

@@ -37,30 +37,4 @@ QString RunHistory::problem() const {
     return m_problem;
 }
 
-QString HistoryResult(WriteVerdict verdict, bool stopped) {
-    switch (verdict) {
-    case WriteVerdict::Verified:
-        return QStringLiteral("ok");
-    case WriteVerdict::AlreadyHeld:
-        return QStringLiteral("skipped");
-    // Without a read-back it is not known whether the panel took the image.
-    case WriteVerdict::Written:
-    case WriteVerdict::NotVerified:
-        return QStringLiteral("not-verified");
-    case WriteVerdict::Mismatch:
-        return QStringLiteral("mismatch");
-    case WriteVerdict::Stopped:
-        return QStringLiteral("stopped");
-    case WriteVerdict::PartlyWritten:
-        return stopped ? QStringLiteral("stopped") : QStringLiteral("failed");
-    case WriteVerdict::NoAnswer:
-    case WriteVerdict::LineBusy:
-    case WriteVerdict::DeviceLost:
-    case WriteVerdict::LineError:
-    case WriteVerdict::BackupNotKept:
-        break;
-    }
-    return QStringLiteral("failed");
-}
-
 } // namespace keyloom::cli

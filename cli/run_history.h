@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include "link/write_job.h"
 #include "ports/port_choice.h"
 
 namespace keyloom::cli {
@@ -33,8 +32,5 @@ private:
     mutable std::mutex m_mutex;
     QString m_problem;
 };
-
-// A write's verdict as the history names its result.
-QString HistoryResult(WriteVerdict verdict, bool stopped);
 
 } // namespace keyloom::cli

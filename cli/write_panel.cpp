@@ -23,9 +23,10 @@ Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int pa
 void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& job,
                  const PanelWrite& write) {
     if (history)
-        history->record(QStringLiteral("write"), port, job.file,
-                        QString::fromStdString(Fingerprint(job.image)),
-                        HistoryResult(write.result.verdict, write.result.stopped()), write.seconds);
+        history->record(
+            QStringLiteral("write"), port, job.file, QString::fromStdString(Fingerprint(job.image)),
+            QString::fromLatin1(HistoryResultOf(write.result.verdict, write.result.stopped())),
+            write.seconds);
 }
 
 PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,

@@ -85,4 +85,30 @@ WriteJobResult RunWriteJob(SerialLine& line, Clock& clock, const SpdImage& image
     return result;
 }
 
+const char* HistoryResultOf(WriteVerdict verdict, bool stopped) {
+    switch (verdict) {
+    case WriteVerdict::Verified:
+        return "ok";
+    case WriteVerdict::AlreadyHeld:
+        return "skipped";
+    // Without a read-back it is not known whether the panel took the image.
+    case WriteVerdict::Written:
+    case WriteVerdict::NotVerified:
+        return "not-verified";
+    case WriteVerdict::Mismatch:
+        return "mismatch";
+    case WriteVerdict::Stopped:
+        return "stopped";
+    case WriteVerdict::PartlyWritten:
+        return stopped ? "stopped" : "failed";
+    case WriteVerdict::NoAnswer:
+    case WriteVerdict::LineBusy:
+    case WriteVerdict::DeviceLost:
+    case WriteVerdict::LineError:
+    case WriteVerdict::BackupNotKept:
+        break;
+    }
+    return "failed";
+}
+
 } // namespace keyloom

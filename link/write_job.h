@@ -82,4 +82,10 @@ WriteJobResult RunWriteJob(SerialLine& line, Clock& clock, const SpdImage& image
 // The verdict of a step that failed before any data went out, by its failure.
 WriteVerdict VerdictBeforeData(LineFailure failure);
 
+// The result the history of transfers keeps for a write, the same from every
+// front end: "ok" only when the panel is known to hold the image (a write
+// without a read-back is "not-verified"); a partly written panel stopped on
+// request is "stopped".
+const char* HistoryResultOf(WriteVerdict verdict, bool stopped);
+
 } // namespace keyloom

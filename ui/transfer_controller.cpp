@@ -28,30 +28,6 @@ namespace keyloom {
 namespace {
 
 // A write's verdict as the history words it.
-QString HistoryResult(const TransferReport& report) {
-    switch (report.verdict.value_or(WriteVerdict::LineError)) {
-    case WriteVerdict::Verified:
-    case WriteVerdict::Written:
-        return QStringLiteral("ok");
-    case WriteVerdict::AlreadyHeld:
-        return QStringLiteral("skipped");
-    case WriteVerdict::NotVerified:
-        return QStringLiteral("not-verified");
-    case WriteVerdict::Mismatch:
-        return QStringLiteral("mismatch");
-    case WriteVerdict::Stopped:
-        return QStringLiteral("stopped");
-    case WriteVerdict::PartlyWritten:
-    case WriteVerdict::NoAnswer:
-    case WriteVerdict::LineBusy:
-    case WriteVerdict::DeviceLost:
-    case WriteVerdict::LineError:
-    case WriteVerdict::BackupNotKept:
-        break;
-    }
-    return QStringLiteral("failed");
-}
-
 QString ReadResult(const ReadOutcome& read) {
     if (read.complete)
         return QStringLiteral("ok");
@@ -200,9 +176,10 @@ void TransferController::onWriteClicked() {
         const TransferReport report = ReportWriteJob(job);
         const qint64 checkMs = progress.checkMs();
         const bool stopped = job.stopped();
+        const bool panelChanged = job.panelChanged();
         QMetaObject::invokeMethod(
             this,
-            [this, report, checkMs, copy, stopped] {
+            [this, report, checkMs, copy, stopped, panelChanged] {
                 if (report.end == TransferReport::End::Succeeded) {
                     // The bar shows a write whole only when it is known to be.
                     m_frames.progressBar->setValue(m_frames.progressBar->maximum());
@@ -211,13 +188,14 @@ void TransferController::onWriteClicked() {
                     m_document.markKept(copy);
                 }
                 m_lastCheckMs = checkMs;
-                QString result = HistoryResult(report);
-                // A partly written panel stopped by the user is a stop all the same.
-                if (report.verdict == WriteVerdict::PartlyWritten && stopped)
-                    result = QStringLiteral("stopped");
-                record(QStringLiteral("write"), result, &copy);
-                if (report.end == TransferReport::End::Succeeded)
+                const WriteVerdict verdict = report.verdict.value_or(WriteVerdict::LineError);
+                record(QStringLiteral("write"),
+                       QString::fromLatin1(HistoryResultOf(verdict, stopped)), &copy);
+                // Only a read-back (or a skip) shows what the panel holds.
+                if (verdict == WriteVerdict::Verified || verdict == WriteVerdict::AlreadyHeld)
                     panelHolds(copy);
+                else if (panelChanged)
+                    panelUnknown(); // the last fingerprint no longer names what it holds
                 finish(report);
             },
             Qt::QueuedConnection);
@@ -275,12 +253,19 @@ void TransferController::panelHolds(const SpdImage& image) {
     emit panelKnown();
 }
 
+void TransferController::panelUnknown() {
+    m_panelFingerprint.clear();
+    m_panelFingerprintPort.clear();
+    emit panelKnown();
+}
+
 void TransferController::record(const QString& operation, const QString& result,
                                 const SpdImage* image) {
     if (!m_keepHistory || !SettingsStore().keepHistory())
         return;
     HistoryEntry entry;
-    entry.time = QDateTime::currentDateTimeUtc();
+    // When the transfer began, as keyloom-cli records it.
+    entry.time = QDateTime::currentDateTimeUtc().addMSecs(-m_started.elapsed());
     entry.program = QStringLiteral("keyloom");
     entry.operation = operation;
     if (m_place) {

@@ -94,7 +94,8 @@ protected:
 signals:
     // A comparison's read brought the whole image.
     void panelCompared(const SpdImage& image);
-    // What the panel holds is known anew (see panelFingerprint()).
+    // What the panel is known to hold changed, or is no longer known (see
+    // panelFingerprint()).
     void panelKnown();
     void runningChanged(bool running);
     void deviceLost(const QString& why);
@@ -109,6 +110,7 @@ private:
     // One line in the history; a history that cannot be written is told once.
     void record(const QString& operation, const QString& result, const SpdImage* image);
     void panelHolds(const SpdImage& image);
+    void panelUnknown();
 
     ImageDocument& m_document;
     SerialLine& m_line;

@@ -2,6 +2,7 @@
 // the panel, the fingerprints, the history of transfers, the skip of a write
 // the panel already holds, and the handover sheet.
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -268,20 +269,33 @@ void BuildingTest::skippedAndWrittenWritesAndReadsAreRecorded() {
     (*w)->document().setByte(20, changed[20], QStringLiteral("edit"));
     QElapsedTimer written;
     written.start();
+    const QDateTime clicked = QDateTime::currentDateTimeUtc();
     QTest::mouseClick(writeButton, Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 40000));
     const qint64 writtenMs = written.elapsed();
     QCOMPARE(status->text(), QStringLiteral("燒錄成功"));
     QCOMPARE(panel.writesStored(), 1);
     QCOMPARE(panel.memory(), changed);
+    QCOMPARE((*w)->transfers().panelFingerprint(), Fp(changed));
     qInfo("a skipped write took %lld ms, a written one %lld ms", skippedMs, writtenMs);
 
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     QVERIFY(WaitForEnd(*w, 25000));
     QVERIFY((*w)->transfers().statusToolTip().contains(Fp(changed)));
 
+    // Without the read-back nobody knows what the panel took: the history
+    // says so as keyloom-cli does, and the panel's fingerprint is forgotten.
+    m_config->set(QStringLiteral("VerifyWrites"), QStringLiteral("false"));
+    SpdImage unchecked = changed;
+    unchecked[21] ^= 0x0F;
+    (*w)->document().setByte(21, unchecked[21], QStringLiteral("edit"));
+    QTest::mouseClick(writeButton, Qt::LeftButton);
+    QVERIFY(WaitForEnd(*w, 40000));
+    QCOMPARE(panel.writesStored(), 2);
+    QCOMPARE((*w)->transfers().panelFingerprint(), QString());
+
     const QList<HistoryEntry> lines = HistoryLines();
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     const struct {
         const char* operation;
         const char* result;
@@ -290,8 +304,13 @@ void BuildingTest::skippedAndWrittenWritesAndReadsAreRecorded() {
     } expected[] = {{"write", "skipped", held, path},
                     {"write", "ok", changed, path},
                     // What a read brings is the panel's, from no file.
-                    {"read", "ok", changed, QString()}};
-    for (int i = 0; i < 3; ++i) {
+                    {"read", "ok", changed, QString()},
+                    // Since that read the image is no file's.
+                    {"write", "not-verified", unchecked, QString()}};
+    // A line is stamped with when its transfer began, as keyloom-cli stamps it.
+    QVERIFY2(qAbs(clicked.msecsTo(lines[1].time)) < writtenMs / 2,
+             qPrintable(lines[1].time.toString(Qt::ISODateWithMs)));
+    for (int i = 0; i < 4; ++i) {
         const HistoryEntry& line = lines[i];
         QCOMPARE(line.program, QStringLiteral("keyloom"));
         QCOMPARE(line.operation, QLatin1String(expected[i].operation));
