@@ -59,7 +59,10 @@ int main(int argc, char** argv) {
         options.demo = &demo;
     }
     options.fileToOpen = commandLine.file();
-    options.openRequestServer = serverName;
+    // A demo takes no files from later starts: a double-clicked file written
+    // there would reach only the virtual panel.
+    if (!commandLine.demo())
+        options.openRequestServer = serverName;
     keyloom::MainWindow window({}, nullptr, options);
     startLock.release();
     window.show();
