@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -122,6 +123,11 @@ std::optional<HistoryEntry> History::fromJsonLine(const QByteArray& line) {
 }
 
 Status History::append(const HistoryEntry& entry) {
+    // This program's threads (several ports at once) append one at a time: not
+    // every system keeps concurrent appends whole (under Wine an append-only
+    // handle lost 2 lines in 800 from four threads).
+    static std::mutex appending;
+    const std::lock_guard lock(appending);
     const QString file = path();
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder))
