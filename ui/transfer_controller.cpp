@@ -27,7 +27,7 @@ namespace keyloom {
 
 namespace {
 
-// A write's verdict as the history words it.
+// A read's outcome as the history words it.
 QString ReadResult(const ReadOutcome& read) {
     if (read.complete)
         return QStringLiteral("ok");
@@ -250,13 +250,11 @@ void TransferController::startRead(bool compare) {
 void TransferController::panelHolds(const SpdImage& image) {
     m_panelFingerprint = FromUtf8(Fingerprint(image));
     m_panelFingerprintPort = m_place ? m_place().port : QString();
-    emit panelKnown();
 }
 
 void TransferController::panelUnknown() {
     m_panelFingerprint.clear();
     m_panelFingerprintPort.clear();
-    emit panelKnown();
 }
 
 void TransferController::record(const QString& operation, const QString& result,

@@ -94,9 +94,6 @@ protected:
 signals:
     // A comparison's read brought the whole image.
     void panelCompared(const SpdImage& image);
-    // What the panel is known to hold changed, or is no longer known (see
-    // panelFingerprint()).
-    void panelKnown();
     void runningChanged(bool running);
     void deviceLost(const QString& why);
     void userMessage(const QString& title, const QString& text);
