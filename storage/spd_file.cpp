@@ -116,7 +116,9 @@ Status SaveWithShortTemporary(const QString& path, const QString& target, const 
     if (replaces) {
         if (::fchmod(fd, existing.st_mode & 07777) != 0)
             return fail(errno);
-        (void)::fchown(fd, existing.st_uid, existing.st_gid); // only root may; others keep theirs
+        // Only root may give the file back its owner; anyone else keeps their own.
+        if (::fchown(fd, existing.st_uid, existing.st_gid) != 0) {
+        }
     }
     std::size_t done = 0;
     while (done < image.size()) {
