@@ -16,7 +16,7 @@
 #include "ui/tab_control.h"
 
 using namespace keyloom;
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -31,9 +31,9 @@ template <class S, class F> double MedianMicros(int runs, S&& setUp, F&& body) {
     us.reserve(std::size_t(runs));
     for (int i = 0; i < runs; ++i) {
         setUp(i);
-        const auto t0 = Clock::now();
+        const auto t0 = WallClock::now();
         body(i);
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        us.push_back(std::chrono::duration<double, std::micro>(WallClock::now() - t0).count());
     }
     std::nth_element(us.begin(), us.begin() + runs / 2, us.end());
     return us[std::size_t(runs / 2)];

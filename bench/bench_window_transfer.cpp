@@ -22,7 +22,7 @@
 #include "ui/transfer_controller.h"
 
 using namespace keyloom;
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -49,24 +49,24 @@ int main(int argc, char** argv) {
 
     double longestGapMs = 0;
     long ticks = 0;
-    auto last = Clock::now();
+    auto last = WallClock::now();
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &form, [&] {
-        const auto now = Clock::now();
+        const auto now = WallClock::now();
         longestGapMs =
             std::max(longestGapMs, std::chrono::duration<double, std::milli>(now - last).count());
         last = now;
         ++ticks;
     });
 
-    const auto t0 = Clock::now();
+    const auto t0 = WallClock::now();
     last = t0;
     timer.start(10);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
     (void)QTest::qWaitFor([&] { return !form.transfers().isRunning(); }, 30000);
     timer.stop();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double wallMs = std::chrono::duration<double, std::milli>(WallClock::now() - t0).count();
 
     std::printf("write from the window: %s in %.1f ms\n",
                 qPrintable(form.findChild<QLabel*>(QStringLiteral("Label6"))->text()), wallMs);
@@ -80,23 +80,23 @@ int main(int argc, char** argv) {
                     QStringLiteral("Keyloom"));
         s.setValue(QStringLiteral("VerifyWrites"), QStringLiteral("false"));
     }
-    const auto t1 = Clock::now();
+    const auto t1 = WallClock::now();
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
     (void)QTest::qWaitFor([&] { return !form.transfers().isRunning(); }, 30000);
     std::printf("write without the check: %.1f ms\n",
-                std::chrono::duration<double, std::milli>(Clock::now() - t1).count());
+                std::chrono::duration<double, std::milli>(WallClock::now() - t1).count());
 
     // Stops, asked for while each transfer runs.
     for (const char* name : {"SpeedButton1", "SpeedButton2"}) {
         QTest::mouseClick(form.findChild<QPushButton*>(QLatin1String(name)), Qt::LeftButton);
         // A write is then in a frame pause; a read in its answer's line time.
         QTest::qWait(name == std::string_view("SpeedButton1") ? 1000 : 400);
-        const auto asked = Clock::now();
+        const auto asked = WallClock::now();
         form.transfers().requestStop();
         (void)QTest::qWaitFor([&] { return !form.transfers().isRunning(); }, 5000);
         std::printf("%s stopped %.1f ms after the request  (target < 100 ms)\n",
                     name == std::string_view("SpeedButton1") ? "write" : "read",
-                    std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+                    std::chrono::duration<double, std::milli>(WallClock::now() - asked).count());
     }
     return 0;
 }

@@ -1,6 +1,5 @@
 #include "batch.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include "cli/exit_status.h"
@@ -91,8 +90,6 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
     const InterruptGuard interrupts;
     const std::vector<PortReport> reports = ServePorts(
         ports, console, QStringLiteral("read"), [&](PortSession& session, Board& board, int row) {
-            QElapsedTimer timer;
-            timer.start();
             PortReport report;
             if (folder) {
                 // Claimed before the read: two ports never end up in one file.
@@ -112,7 +109,7 @@ int RunBatchRead(const std::vector<PortChoice>& ports, const QString& output, bo
             } else {
                 report = ReadPanel(session, output, board, row);
             }
-            report.seconds = double(timer.elapsed()) / 1000.0;
+            report.seconds = session.secondsSinceOpen();
             if (console.history)
                 console.history->record(QStringLiteral("read"), session.port(), report.file,
                                         report.fingerprint,

@@ -1,7 +1,6 @@
 // The commands that work on images in words: show, diff, set and new.
 #include "commands.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 
@@ -120,8 +119,6 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
         Operand& operand = operands[i];
         if (!operand.port)
             continue;
-        QElapsedTimer timer;
-        timer.start();
         Compared c{*operand.port, operands[1 - i].port ? QString() : operands[1 - i].file, {}, 0};
         PortSession session(*operand.port, &InterruptGuard::stopFlag());
         if (!OpenOnConsole(session, console)) {
@@ -130,7 +127,7 @@ int CommandDiff(const ParsedArgs& args, Console& console) {
         }
         const InterruptGuard interrupts;
         const std::optional<SpdImage> image = ReadOnConsole(session, console);
-        c.seconds = double(timer.elapsed()) / 1000.0;
+        c.seconds = session.secondsSinceOpen();
         if (!image) {
             record(c, InterruptGuard::signalNumber() != 0 ? QStringLiteral("stopped")
                                                           : QStringLiteral("failed"));

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,15 +148,13 @@ int CommandRead(const ParsedArgs& args, Console& console) {
     if (!toStdout && !CanSaveAt(path, console))
         return kExitFile;
 
-    QElapsedTimer timer;
-    timer.start();
+    PortSession session(*port, &InterruptGuard::stopFlag());
     const auto record = [&](const QString& file, const QString& fingerprint,
                             const QString& result) {
         if (console.history)
             console.history->record(QStringLiteral("read"), *port, file, fingerprint, result,
-                                    double(timer.elapsed()) / 1000.0);
+                                    session.secondsSinceOpen());
     };
-    PortSession session(*port, &InterruptGuard::stopFlag());
     if (!OpenOnConsole(session, console)) {
         record({}, {}, QStringLiteral("failed"));
         return kExitDevice;

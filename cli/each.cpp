@@ -3,8 +3,6 @@
 #include <csignal>
 #include <mutex>
 
-#include <QElapsedTimer>
-
 #include "cli/board.h"
 #include "cli/exit_status.h"
 #include "cli/interrupt.h"
@@ -42,9 +40,9 @@ struct Tally {
 bool WaitFor(bool present, PortSession& session, ProbeOutcome* lineLost) {
     int inARow = 0;
     const int needed = present ? 1 : kSilentProbesForGone;
-    QElapsedTimer timer;
+    Clock& clock = session.clock(); // the line's: a stand-in's probes wait for nothing
     while (!session.stopRequested()) {
-        timer.start();
+        const std::int64_t startUs = clock.nowUs();
         const ProbeOutcome probe = ProbeForPanel(session.line(), session.clock(), session.stop());
         if (session.stopRequested())
             return false;
@@ -55,8 +53,7 @@ bool WaitFor(bool present, PortSession& session, ProbeOutcome* lineLost) {
         inARow = probe.answered == present ? inARow + 1 : 0;
         if (inARow >= needed)
             return true;
-        PauseUnlessStopped(session.clock(), kProbeEveryUs - timer.nsecsElapsed() / 1000,
-                           session.stop());
+        PauseUnlessStopped(clock, kProbeEveryUs - (clock.nowUs() - startUs), session.stop());
     }
     return false;
 }

@@ -6,11 +6,11 @@
 
 namespace keyloom::cli {
 
-LoggingLine::LoggingLine(SerialLine& inner, Clock& clock, QTextStream& log)
-    : m_inner(inner), m_clock(clock), m_log(log), m_startUs(clock.nowUs()) {}
+LoggingLine::LoggingLine(SerialLine& inner, QTextStream& log)
+    : m_inner(inner), m_log(log), m_startUs(inner.clock().nowUs()) {}
 
 QString LoggingLine::stamp() {
-    const std::int64_t us = m_clock.nowUs() - m_startUs;
+    const std::int64_t us = m_inner.clock().nowUs() - m_startUs;
     return QStringLiteral("[%1.%2]")
         .arg(us / 1'000'000, 3)
         .arg(us % 1'000'000, 6, 10, QLatin1Char('0'));

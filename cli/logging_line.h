@@ -17,11 +17,12 @@ namespace keyloom::cli {
 //   [  0.140600] purge
 class LoggingLine final : public SerialLine {
 public:
-    LoggingLine(SerialLine& inner, Clock& clock, QTextStream& log);
+    explicit LoggingLine(SerialLine& inner, QTextStream& log);
 
     Status purge() override;
     Status writeByte(std::uint8_t byte) override;
     Status drain() override { return m_inner.drain(); }
+    Clock& clock() override { return m_inner.clock(); }
     Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
                                 std::int64_t timeoutUs) override;
 
@@ -33,7 +34,6 @@ private:
     void failed(const Error& error);
 
     SerialLine& m_inner;
-    Clock& m_clock;
     QTextStream& m_log;
     std::int64_t m_startUs;
 };

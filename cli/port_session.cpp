@@ -16,12 +16,13 @@ std::optional<PortOpenError> PortSession::open() {
     if (!opening)
         return opening.problem;
     m_line = std::move(opening.line);
+    m_openedUs = m_line->clock().nowUs();
     return std::nullopt;
 }
 
 void PortSession::logBytes(QTextStream& log) {
     if (m_line)
-        m_log = std::make_unique<LoggingLine>(*m_line, m_clock, log);
+        m_log = std::make_unique<LoggingLine>(*m_line, log);
 }
 
 SerialLine& PortSession::line() {

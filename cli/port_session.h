@@ -32,7 +32,12 @@ public:
 
     // The line the transfers talk on (through the byte log when there is one).
     SerialLine& line();
-    Clock& clock() { return m_clock; }
+    // The port's clock: the machine's for a device, a stand-in's own otherwise.
+    Clock& clock() { return m_line ? line().clock() : MachineClock(); }
+    // Seconds on the port's clock since it opened; 0 before.
+    double secondsSinceOpen() {
+        return m_line ? double(clock().nowUs() - m_openedUs) / 1e6 : 0.0;
+    }
     const StopFlag* stop() const { return m_stop; }
     bool stopRequested() const { return m_stop && m_stop->load(); }
     const PortChoice& port() const { return m_port; }
@@ -42,9 +47,9 @@ public:
 private:
     PortChoice m_port;
     const StopFlag* m_stop;
-    SteadyClock m_clock;
     std::unique_ptr<SerialLine> m_line;
     std::unique_ptr<LoggingLine> m_log;
+    std::int64_t m_openedUs = 0;
 };
 
 } // namespace keyloom::cli

@@ -1,7 +1,6 @@
 #include "write_panel.h"
 
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include "cli/run_history.h"
@@ -32,8 +31,8 @@ void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& jo
 PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,
                       WriteJobObserver& observer) {
     PanelWrite write;
-    QElapsedTimer timer;
-    timer.start();
+    // The line's time: a stand-in's own clock counts its transfers.
+    const std::int64_t startUs = session.clock().nowUs();
     WriteJobOptions options;
     options.verify = job.verify;
     options.skipIfHeld = job.skipSame;
@@ -53,7 +52,7 @@ PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,
     }
     write.result =
         RunWriteJob(session.line(), session.clock(), job.image, options, observer, session.stop());
-    write.seconds = double(timer.elapsed()) / 1000.0;
+    write.seconds = double(session.clock().nowUs() - startUs) / 1e6;
     return write;
 }
 

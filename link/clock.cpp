@@ -34,4 +34,9 @@ void SteadyClock::sleepUs(std::int64_t us) {
 #endif
 }
 
+Clock& MachineClock() {
+    static SteadyClock clock;
+    return clock;
+}
+
 } // namespace keyloom

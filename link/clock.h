@@ -20,4 +20,7 @@ public:
     void sleepUs(std::int64_t us) override;
 };
 
+// The steady clock every real line shares.
+Clock& MachineClock();
+
 } // namespace keyloom

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/result.h"
+#include "link/clock.h"
 
 namespace keyloom {
 
@@ -32,6 +33,12 @@ public:
     // device (hang-up, unplugged adapter) is an error, not 0 bytes.
     virtual Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n,
                                         std::int64_t timeoutUs) = 0;
+
+    // The time this line runs on: the pauses a transfer makes on it and the
+    // times it reads by. A real port runs on the machine's clock; a stand-in
+    // (a simulated panel) may bring its own, so its transfers wait for nothing.
+    // Whoever passes a line on passes its clock on too.
+    virtual Clock& clock() { return MachineClock(); }
 
     // The protocol's read: at most kReadTimeoutMs. The engine also reads for
     // shorter spans, a few byte times, to tell a quiet line without waiting.

@@ -60,6 +60,7 @@ public:
     Result<std::size_t> readFor(std::uint8_t* buf, std::size_t n, std::int64_t timeoutUs) override {
         return m_line->readFor(buf, n, timeoutUs);
     }
+    Clock& clock() override { return m_line->clock(); }
 
 private:
     std::shared_ptr<PortStandIn::Entry> m_entry;

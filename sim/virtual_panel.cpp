@@ -6,11 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <random>
 #include <thread>
 
 #ifdef _WIN32
@@ -25,30 +23,11 @@
 #endif
 
 #include "sim/panel_transport.h"
+#include "sim/simulated_line.h"
 
 namespace keyloom::sim {
 
 namespace {
-
-// What the panel knows of the tool's frames, kept apart from the tool's own
-// definitions so the panel checks the tool instead of agreeing with it.
-constexpr std::uint8_t kWriteCommand = 0xFF;
-constexpr std::uint8_t kReadCommand = 0xFE;
-constexpr std::size_t kFrameLength = 17;
-constexpr int kBlocks = 32;
-constexpr int kBlockSize = 16;
-constexpr std::uint8_t kHandshakeByte = 0x06;
-constexpr std::uint8_t kLongAnswerFill = 0xEE;
-constexpr std::int64_t kFramePauseUs = 500'000;
-constexpr std::int64_t kReadCommandPauseUs = 10'000;
-constexpr std::int64_t kByteTimeUs = 1042; // 10 bits at 9600 baud
-// A frame's bytes come back to back, or 10 ms apart in a read command; a
-// silence inside a frame this long means the frame was cut short. Far above
-// 10 ms, because a busy machine can hold the tool (or the pseudo-terminal that
-// carries its bytes) up for a good part of a second between two of them; just
-// below the 500 ms between data frames, so a frame cut short is still told
-// from the next one.
-constexpr std::int64_t kFrameGapUs = 450'000;
 
 std::int64_t SteadyUs() {
     using namespace std::chrono;
@@ -101,221 +80,37 @@ bool SaveWhole(const std::string& path, const SpdImage& image) {
 #endif
 }
 
-std::string Ms(std::int64_t us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f ms", static_cast<double>(us) / 1000.0);
-    return text;
-}
-
 } // namespace
 
-// When a byte arrived, as far as the panel can know it, relative to start():
-// after `afterUs` (the line was seen empty then) and by `byUs`. On a
-// pseudo-terminal the panel's thread stamps what it reads when it gets to run,
-// which on a busy machine can be long after the byte came; a gap between two
-// bytes lies between the bounds these give, and the panel reports a fault only
-// when the bounds prove it: a late wake-up widens the bounds, it never makes a
-// pause look short. On an in-process line both are the exact arrival.
-struct Arrival {
-    std::int64_t afterUs;
-    std::int64_t byUs;
-};
-
 struct VirtualPanel::Impl {
-    explicit Impl(PanelOptions o) : options(std::move(o)), random(options.seed) {}
+    explicit Impl(PanelOptions o) : options(std::move(o)), protocol(options) {
+        protocol.log = [this](std::int64_t t, const std::string& text) { logLine(t, text); };
+        protocol.onWriteStored = [this](const SpdImage& image) { saveMemory(image); };
+    }
 
     PanelOptions options;
+    PanelProtocol protocol;
     std::unique_ptr<PanelTransport> line;
-    std::shared_ptr<MemoryLinePair> inProcessLine; // when the panel is on one
+    std::shared_ptr<MemoryLinePair> inProcessLine;  // when the panel is on one
+    std::shared_ptr<SimulatedLine> simulatedLine;   // when on simulated time
     std::string path;
     bool lineOpen = false; // until the hang-up fault or stop
     std::thread thread;
     std::FILE* log = nullptr;
     bool ownLog = false;
     std::int64_t startUs = 0;
-
-    mutable std::mutex mutex; // guards what the queries read
-    SpdImage memory{};
-    std::vector<std::string> violations;
-    std::vector<ReceivedByte> received;
-    int writesStored = 0;
-    int readCommands = 0;
     std::atomic<bool> hungUp{false};
     std::atomic<bool> connected{true};
 
-    // Owned by the panel's thread.
-    struct Outgoing {
-        std::int64_t dueUs;
-        std::uint8_t byte;
-    };
-    std::deque<Outgoing> outgoing;
-    std::vector<std::uint8_t> frame;
-    std::vector<Arrival> frameTimes;
-    Arrival lastByte{-1, -1};
-    std::int64_t lastHeardUs = -1000000; // any byte on the line, the panel on it or not
-    bool wasConnected = true;
-    bool joining = false; // just put on the line: a frame may be half through
-    bool writing = false; // between a write command and block 31
-    int nextBlock = 0;
-    int blocksThisWrite = 0;
-    Arrival lastFrameEnd{0, 0};
-    long receivedTotal = 0;
-    std::mt19937 random;
-
-    std::int64_t now() const { return SteadyUs() - startUs; }
+    std::int64_t now() const {
+        if (simulatedLine)
+            return simulatedLine->clock().nowUs();
+        return SteadyUs() - startUs;
+    }
 
     void logLine(std::int64_t t, const std::string& text) {
         if (log)
             std::fprintf(log, "%11.6f %s\n", static_cast<double>(t) / 1e6, text.c_str());
-    }
-
-    void violation(std::int64_t t, const std::string& text) {
-        logLine(t, "!! " + text);
-        std::lock_guard lock(mutex);
-        violations.push_back(text);
-    }
-
-    void reply(std::int64_t t, const std::vector<std::uint8_t>& bytes, const char* what) {
-        // writesStored changes on this thread only.
-        if (options.silent || (options.silentAfterWrite && writesStored > 0))
-            return;
-        std::int64_t due = t + std::int64_t{options.replyDelayMs} * 1000;
-        if (!outgoing.empty())
-            due = std::max(due, outgoing.back().dueUs + (options.lineTime ? kByteTimeUs : 0));
-        for (const std::uint8_t b : bytes) {
-            outgoing.push_back({due, b});
-            if (options.lineTime)
-                due += kByteTimeUs;
-        }
-        logLine(t, std::string("tx ") + what + ", " + std::to_string(bytes.size()) + " bytes");
-    }
-
-    void receive(std::int64_t t, std::uint8_t byte) { receive(Arrival{t, t}, byte); }
-
-    void receive(Arrival arrival, std::uint8_t byte) {
-        const std::int64_t t = arrival.byUs;
-        if (log) {
-            char text[16];
-            std::snprintf(text, sizeof text, "rx %02X", byte);
-            logLine(t, text);
-        }
-        {
-            std::lock_guard lock(mutex);
-            received.push_back({t, byte});
-        }
-        ++receivedTotal;
-        // Cut short only when the line was seen empty for longer than a gap.
-        if (!frame.empty() && arrival.afterUs - lastByte.byUs > kFrameGapUs) {
-            violation(t, "frame cut short after " + std::to_string(frame.size()) + " of 17 bytes");
-            frame.clear();
-            frameTimes.clear();
-        }
-        lastByte = arrival;
-        frame.push_back(byte);
-        frameTimes.push_back(arrival);
-        if (frame.size() == kFrameLength) {
-            onFrame();
-            frame.clear();
-            frameTimes.clear();
-        }
-    }
-
-    void endWrite(std::int64_t t) {
-        if (writing)
-            violation(t, "write ended after " + std::to_string(blocksThisWrite) + " of 32 blocks");
-        writing = false;
-    }
-
-    void onFrame() {
-        const std::int64_t first = frameTimes.front().byUs;
-        const std::int64_t last = frameTimes.back().byUs;
-        const std::uint8_t head = frame[0];
-        if (head == kWriteCommand) {
-            endWrite(first);
-            writing = true;
-            nextBlock = 0;
-            blocksThisWrite = 0;
-            lastFrameEnd = frameTimes.back();
-            reply(last,
-                  std::vector<std::uint8_t>(std::max(0, options.handshakeBytes), kHandshakeByte),
-                  "handshake");
-        } else if (head == kReadCommand) {
-            endWrite(first);
-            // The longest each pause can have been; short only if that is.
-            std::int64_t shortest = kReadCommandPauseUs;
-            for (std::size_t i = 1; i < frameTimes.size(); ++i)
-                shortest = std::min(shortest, frameTimes[i].byUs - frameTimes[i - 1].afterUs);
-            if (shortest < kReadCommandPauseUs - options.pacingSlackUs)
-                violation(first,
-                          "read command bytes at most " + Ms(shortest) + " apart; 10 ms expected");
-            {
-                std::lock_guard lock(mutex);
-                ++readCommands;
-            }
-            reply(last, answer(), "answer");
-        } else if (head < kBlocks) {
-            onDataFrame(head, first);
-        } else {
-            char text[64];
-            std::snprintf(text, sizeof text, "frame starts with 0x%02X: no command, no block",
-                          head);
-            violation(first, text);
-        }
-    }
-
-    void onDataFrame(int block, std::int64_t first) {
-        if (!writing) {
-            violation(first, "block " + std::to_string(block) + " without a write command");
-            return;
-        }
-        if (block != nextBlock)
-            violation(first, "block " + std::to_string(block) + " where block " +
-                                 std::to_string(nextBlock) + " was due");
-        // The panel needs the pause to store a block; the one after the write
-        // command is the tool's handshake time and not the panel's concern. The
-        // pause is at most from when the last frame surely had not ended yet
-        // to when this one had surely begun.
-        const std::int64_t pauseAtMost = frameTimes.front().byUs - lastFrameEnd.afterUs;
-        if (nextBlock > 0 && pauseAtMost < kFramePauseUs - options.pacingSlackUs)
-            violation(first, "block " + std::to_string(block) + " came at most " + Ms(pauseAtMost) +
-                                 " after the one before; 500 ms expected");
-        {
-            std::lock_guard lock(mutex);
-            for (int i = 0; i < kBlockSize; ++i) {
-                const int offset = block * kBlockSize + i;
-                std::uint8_t value = frame[1 + i];
-                if (offset == options.wrongByteAt)
-                    value = static_cast<std::uint8_t>(~value);
-                memory[offset] = value;
-            }
-        }
-        lastFrameEnd = frameTimes.back();
-        nextBlock = block + 1;
-        ++blocksThisWrite;
-        if (block == kBlocks - 1) {
-            writing = false;
-            // Counted once the file holds it too: whoever waits for the count
-            // finds the file whole.
-            saveMemory();
-            {
-                std::lock_guard lock(mutex);
-                ++writesStored;
-            }
-            logLine(frameTimes.back().byUs, "write stored");
-        }
-    }
-
-    std::vector<std::uint8_t> answer() {
-        const std::size_t length = static_cast<std::size_t>(std::max(0, options.answerBytes));
-        std::vector<std::uint8_t> bytes(length, kLongAnswerFill);
-        if (options.garbage) {
-            for (auto& b : bytes)
-                b = static_cast<std::uint8_t>(random());
-            return bytes;
-        }
-        std::lock_guard lock(mutex);
-        std::copy_n(memory.begin(), std::min(length, memory.size()), bytes.begin());
-        return bytes;
     }
 
     Status loadMemory() {
@@ -328,34 +123,31 @@ struct VirtualPanel::Impl {
         in.read(buffer, sizeof buffer);
         if (in.bad())
             return SystemError(options.memoryFile, errno);
-        std::lock_guard lock(mutex);
-        std::copy_n(buffer, in.gcount(), memory.begin());
+        SpdImage image{};
+        std::copy_n(buffer, in.gcount(), image.begin());
+        protocol.setMemory(image);
         return {};
     }
 
-    void saveMemory() {
+    void saveMemory(const SpdImage& image) {
         if (options.memoryFile.empty())
             return;
-        SpdImage copy;
-        {
-            std::lock_guard lock(mutex);
-            copy = memory;
-        }
-        if (!SaveWhole(options.memoryFile, copy))
+        if (!SaveWhole(options.memoryFile, image))
             std::fprintf(stderr, "keyloom-panel: cannot save %s\n", options.memoryFile.c_str());
     }
 
     void hangUp(std::int64_t t) {
-        logLine(t, "hang-up after " + std::to_string(receivedTotal) + " bytes");
+        logLine(t, "hang-up after " + std::to_string(protocol.receivedTotal()) + " bytes");
         line->hangUp();
         lineOpen = false;
-        outgoing.clear();
+        protocol.outgoing().clear();
         hungUp = true;
     }
 
     // Hands over every reply byte that is due; what the line does not take now
     // waits for the next round.
     void sendDue() {
+        auto& outgoing = protocol.outgoing();
         if (!connected) {
             outgoing.clear();
             return;
@@ -376,37 +168,16 @@ struct VirtualPanel::Impl {
     // What the tool sent, each byte with the bounds of its arrival.
     void hear(const HeardByte* bytes, std::size_t count) {
         const bool on = connected;
-        joining = joining || (on && !wasConnected);
-        wasConnected = on;
         for (std::size_t i = 0; i < count && lineOpen; ++i) {
             const Arrival arrival{bytes[i].afterUs - startUs, bytes[i].byUs - startUs};
-            const std::int64_t t = arrival.byUs;
-            // How long the line surely was quiet before this byte.
-            const std::int64_t quietUs = arrival.afterUs - lastHeardUs;
-            lastHeardUs = t;
-            if (!on) {
-                // No panel on the cable: the bytes fall on the floor.
-                outgoing.clear();
-                frame.clear();
-                frameTimes.clear();
-                writing = false;
-                continue;
-            }
-            if (joining) {
-                // A panel plugged in while a frame is on its way hears only
-                // its tail; it waits for a pause before it takes a frame.
-                if (quietUs < kFrameGapUs)
-                    continue;
-                joining = false;
-            }
-            receive(arrival, bytes[i].value);
-            if (options.hangUpAfter >= 0 && receivedTotal >= options.hangUpAfter)
-                hangUp(t);
+            if (protocol.hear(arrival, bytes[i].value, on))
+                hangUp(arrival.byUs);
         }
     }
 
     void run() {
         HeardByte heard[1024];
+        auto& outgoing = protocol.outgoing();
         while (lineOpen) {
             std::int64_t timeoutUs = -1;
             if (!outgoing.empty())
@@ -430,6 +201,13 @@ struct VirtualPanel::Impl {
     }
 
     Status openLine() {
+        if (options.inProcess && options.simulatedTime) {
+            static std::atomic<int> lines{0};
+            simulatedLine = std::make_shared<SimulatedLine>(
+                protocol, "simulated line " + std::to_string(++lines));
+            path = simulatedLine->name();
+            return {};
+        }
         if (options.inProcess) {
             inProcessLine = std::make_shared<MemoryLinePair>();
             line = MakeInProcessTransport(inProcessLine);
@@ -468,7 +246,7 @@ VirtualPanel::~VirtualPanel() {
 
 Status VirtualPanel::start() {
     Impl& m = *m_impl;
-    if (m.thread.joinable() || m.line)
+    if (m.thread.joinable() || m.line || m.simulatedLine)
         return Error{EBUSY, "the panel is already running"};
     if (auto loaded = m.loadMemory(); !loaded)
         return loaded;
@@ -484,24 +262,26 @@ Status VirtualPanel::start() {
         m.closeAll();
         return opened;
     }
-    m.startUs = SteadyUs();
     m.logLine(0, "listening on " + m.path);
+    if (m.simulatedLine)
+        return {}; // runs inside the tool's calls
+    m.startUs = SteadyUs();
     m.thread = std::thread([&m] { m.run(); });
     return {};
 }
 
 void VirtualPanel::stop() {
     Impl& m = *m_impl;
+    if (m.simulatedLine && !m.simulatedLine->isHungUp()) {
+        // As closing a pseudo-terminal's master: the tool's side sees its device gone.
+        m.simulatedLine->hangUp();
+        m.protocol.lineEnded(m.now());
+    }
     if (m.thread.joinable()) {
         m.line->interrupt();
         m.thread.join();
         // What was left unfinished is only known now.
-        const std::int64_t t = m.now();
-        if (!m.frame.empty())
-            m.violation(t,
-                        "frame cut short after " + std::to_string(m.frame.size()) + " of 17 bytes");
-        m.frame.clear();
-        m.endWrite(t);
+        m.protocol.lineEnded(m.now());
     }
     if (m.log)
         std::fflush(m.log);
@@ -512,7 +292,9 @@ const std::string& VirtualPanel::devicePath() const {
     return m_impl->path;
 }
 
-std::shared_ptr<MemoryLineEnd> VirtualPanel::toolLine() const {
+std::shared_ptr<SerialLine> VirtualPanel::toolLine() const {
+    if (m_impl->simulatedLine)
+        return m_impl->simulatedLine;
     const std::shared_ptr<MemoryLinePair>& pair = m_impl->inProcessLine;
     if (!pair)
         return nullptr;
@@ -521,45 +303,66 @@ std::shared_ptr<MemoryLineEnd> VirtualPanel::toolLine() const {
 
 void VirtualPanel::setConnected(bool connected) {
     m_impl->connected = connected;
+    if (m_impl->simulatedLine)
+        m_impl->simulatedLine->setConnected(connected);
 }
 
 SpdImage VirtualPanel::memory() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->memory;
+    return m_impl->protocol.memory();
 }
 
 void VirtualPanel::setMemory(const SpdImage& image) {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->memory = image;
+    m_impl->protocol.setMemory(image);
 }
 
 std::vector<std::string> VirtualPanel::violations() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->violations;
+    return m_impl->protocol.violations();
 }
 
 std::vector<ReceivedByte> VirtualPanel::received() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->received;
+    return m_impl->protocol.received();
+}
+
+std::size_t VirtualPanel::receivedCount() const {
+    return m_impl->protocol.receivedCount();
 }
 
 int VirtualPanel::writesStored() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->writesStored;
+    return m_impl->protocol.writesStored();
 }
 
 int VirtualPanel::readCommands() const {
-    std::lock_guard lock(m_impl->mutex);
-    return m_impl->readCommands;
+    return m_impl->protocol.readCommands();
 }
 
 bool VirtualPanel::hungUp() const {
+    if (m_impl->simulatedLine)
+        return m_impl->simulatedLine->isHungUp() && m_impl->options.hangUpAfter >= 0 &&
+               m_impl->protocol.receivedTotal() >= m_impl->options.hangUpAfter;
     return m_impl->hungUp;
 }
 
+void VirtualPanel::holdAfter(std::size_t bytes) {
+    if (m_impl->simulatedLine)
+        m_impl->simulatedLine->holdAfter(bytes);
+}
+
+bool VirtualPanel::held() const {
+    return m_impl->simulatedLine && m_impl->simulatedLine->held();
+}
+
+bool VirtualPanel::simulatedTime() const {
+    return m_impl->simulatedLine != nullptr;
+}
+
+void VirtualPanel::release() {
+    if (m_impl->simulatedLine)
+        m_impl->simulatedLine->release();
+}
+
 void VirtualPanel::feed(std::int64_t timeUs, std::uint8_t byte) {
-    m_impl->receive(timeUs, byte);
-    m_impl->outgoing.clear(); // replies go nowhere without a line
+    m_impl->protocol.receive(Arrival{timeUs, timeUs}, byte);
+    m_impl->protocol.outgoing().clear(); // replies go nowhere without a line
 }
 
 } // namespace keyloom::sim

@@ -55,6 +55,8 @@ public:
             return kNotOpen;
         return m_open->readFor(buf, n, timeoutUs);
     }
+    // The open port's clock: a stand-in's may not be the machine's.
+    Clock& clock() override { return m_open ? m_open->clock() : MachineClock(); }
 
 private:
     const std::unique_ptr<SerialLine>& m_open;

@@ -13,7 +13,6 @@
 #include <QToolTip>
 
 #include "core/fingerprint.h"
-#include "link/clock.h"
 #include "link/transfer.h"
 #include "link/write_job.h"
 #include "storage/history.h"
@@ -171,15 +170,18 @@ void TransferController::onWriteClicked() {
     options.verify = settings.verifyWrites();
     options.skipIfHeld = settings.skipSameWrite();
     start(TransferKind::Write, [this, copy, options](WindowProgress& progress) {
-        SteadyClock clock;
+        Clock& clock = m_line.clock(); // the port's: a stand-in may bring its own
+        const std::int64_t startUs = clock.nowUs();
         const WriteJobResult job = RunWriteJob(m_line, clock, copy, options, progress, &m_stop);
+        const double seconds = double(clock.nowUs() - startUs) / 1e6;
         const TransferReport report = ReportWriteJob(job);
         const qint64 checkMs = progress.checkMs();
         const bool stopped = job.stopped();
         const bool panelChanged = job.panelChanged();
         QMetaObject::invokeMethod(
             this,
-            [this, report, checkMs, copy, stopped, panelChanged] {
+            [this, report, checkMs, copy, stopped, panelChanged, seconds] {
+                m_lineSeconds = seconds;
                 if (report.end == TransferReport::End::Succeeded) {
                     // The bar shows a write whole only when it is known to be.
                     m_frames.progressBar->setValue(m_frames.progressBar->maximum());
@@ -218,11 +220,14 @@ void TransferController::onCompareWithPanel() {
 
 void TransferController::startRead(bool compare) {
     start(TransferKind::Read, [this, compare](WindowProgress& progress) {
-        SteadyClock clock;
+        Clock& clock = m_line.clock(); // the port's: a stand-in may bring its own
+        const std::int64_t startUs = clock.nowUs();
         ReadOutcome outcome = RunRead(m_line, clock, progress, &m_stop);
+        const double seconds = double(clock.nowUs() - startUs) / 1e6;
         QMetaObject::invokeMethod(
             this,
-            [this, outcome, compare] {
+            [this, outcome, compare, seconds] {
+                m_lineSeconds = seconds;
                 const SpdImage* received = outcome.complete ? &outcome.image : nullptr;
                 if (compare) {
                     // The document stays as it is: the panel's image goes to the comparison.
@@ -276,7 +281,7 @@ void TransferController::record(const QString& operation, const QString& result,
     if (image)
         entry.fingerprint = FromUtf8(Fingerprint(*image));
     entry.result = result;
-    entry.seconds = double(m_started.elapsed()) / 1000.0;
+    entry.seconds = m_lineSeconds;
     const Status appended = History::append(entry);
     if (appended || m_historyProblemTold)
         return;

@@ -122,6 +122,7 @@ private:
     TransferReport m_lastReport;
     qint64 m_lastCheckMs = 0;
     QElapsedTimer m_started;
+    double m_lineSeconds = 0; // the last transfer's length on its line's clock
     std::function<TransferPlace()> m_place;
     bool m_keepHistory = true;
     bool m_historyProblemTold = false;

@@ -1,7 +1,6 @@
-// keyloom-cli against the virtual panel, in-process: on a pseudo-terminal where
-// there are pseudo-terminals, else on an in-process line behind the COM number.
-// Real writes take about 16 s each (the panel's pacing), so only three cases
-// write whole images; the faults below end early.
+// keyloom-cli against the virtual panel, in-process: on simulated time behind
+// the COM number, or (KEYLOOM_PANEL_LINE, the real-time forms) on a
+// pseudo-terminal or an in-process line on the machine's clock.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
@@ -22,16 +21,8 @@ namespace {
 
 constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
-// KEYLOOM_IN_PROCESS_PANEL=1 puts the panels on in-process lines where there
-// are pseudo-terminals too, so Linux runs what Windows runs.
-bool InProcessPanels() {
-    return !sim::kHasPseudoTerminals || qEnvironmentVariableIntValue("KEYLOOM_IN_PROCESS_PANEL");
-}
-
 sim::PanelOptions Options() {
-    sim::PanelOptions options = RealTimePanelOptions();
-    options.inProcess = InProcessPanels();
-    return options;
+    return OnThisRunsLine(RealTimePanelOptions());
 }
 
 } // namespace
@@ -383,8 +374,8 @@ void CliPanelTest::lineLostInTheMiddleOfAWrite() {
 }
 
 void CliPanelTest::busyPort() {
-    if (InProcessPanels())
-        QSKIP("another program's hold needs a device node");
+    if (Options().inProcess)
+        QSKIP("another program's hold needs a device node (KEYLOOM_PANEL_LINE=pty)");
     sim::VirtualPanel panel(Options());
     start(panel);
     SerialPort holder;

@@ -1,5 +1,6 @@
 // The window's transfers against the virtual panel on an in-process line
-// behind a COM number, on every platform.
+// behind a COM number, on every platform: on simulated time, or on the
+// machine's clock with KEYLOOM_PANEL_LINE=in-process (the real-time form).
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "sim/simulated_line.h"
 #include "sim/virtual_panel.h"
 #include "core/cell_codec.h"
 #include "ui/cell_edit.h"
@@ -30,6 +32,10 @@ constexpr int kPanelPort = 8; // COM8 stands on the virtual panel
 
 SpdImage Pattern(int seed) {
     return PatternImage(seed);
+}
+
+sim::PanelOptions Line(sim::PanelOptions options = RealTimePanelOptions()) {
+    return OnThisRunsLine(options);
 }
 
 } // namespace
@@ -78,7 +84,7 @@ private:
 };
 
 void TransfersTest::writeThenReadBackInAFreshWindow() {
-    sim::VirtualPanel panel(InProcess(RealTimePanelOptions()));
+    sim::VirtualPanel panel(Line());
     QVERIFY(panel.start().ok());
     const SpdImage edited = [&] {
         auto w = OpenWindow(panel);
@@ -95,16 +101,19 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
         SpdImage sent = (*w)->image();
         sent[10] = 0x5A;
         const bool editedBefore = (*w)->hasUnsavedEdits();
+        TransferHold hold(panel, 17 * 3); // in the data frames
         QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
         [&] {
             QVERIFY(editedBefore);
             QVERIFY((*w)->transfers().isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(hold.reached(), 5000);
             // One transfer at a time, on the port it started on.
             for (const char* name : {"SpeedButton2", "ComboBox1"})
                 QVERIFY2(!w->child(QLatin1String(name))->isEnabled(), name);
             QTRY_COMPARE_WITH_TIMEOUT(Text(*w, "Label6"), QStringLiteral("燒錄中 ..."), 2000);
             // An edit made while the write runs does not reach the frames still to go.
             (*w)->document().setByte(500, std::uint8_t(sent[500] ^ 0xFF), QStringLiteral("edit"));
+            hold.go();
             QVERIFY(WaitForEnd(*w, 25000));
             QCOMPARE(Text(*w, "Label6"), QStringLiteral("燒錄成功"));
             QCOMPARE(Text(*w, "Label3"), QStringLiteral("1"));
@@ -144,7 +153,7 @@ void TransfersTest::writeThenReadBackInAFreshWindow() {
 void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
     sim::PanelOptions options;
     options.silent = true;
-    sim::VirtualPanel panel(InProcess(options));
+    sim::VirtualPanel panel(Line(options));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
@@ -158,7 +167,7 @@ void TransfersTest::silentPanelFailsTheWriteAndChangesNothing() {
 void TransfersTest::hangUpDuringAWriteFailsIt() {
     sim::PanelOptions options;
     options.hangUpAfter = 17 + 3 * 17 + 5; // in the middle of data frame 3
-    sim::VirtualPanel panel(InProcess(options));
+    sim::VirtualPanel panel(Line(options));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
@@ -174,7 +183,7 @@ void TransfersTest::hangUpDuringAWriteFailsIt() {
 }
 
 void TransfersTest::stopAndCloseDuringTransfers() {
-    sim::VirtualPanel panel(InProcess());
+    sim::VirtualPanel panel(Line());
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     PutImage(*w->form, Pattern(2)); // not the blank start image, which would ask first
@@ -183,8 +192,10 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     QElapsedTimer timer;
 
     // Esc during a write asks; "no" lets it go on, "yes" stops it.
+    // In a pause between data frames, where a write spends nearly all its time.
+    auto hold = std::make_unique<TransferHold>(panel, 17 * 3);
     QTest::mouseClick(write, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(panel.received().size() > 17 * 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(hold->reached(), 5000);
     w->answer = false;
     QTest::keyClick((*w).form.get(), Qt::Key_Escape);
     QCOMPARE(w->questions.size(), 1);
@@ -193,6 +204,7 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     w->answer = true;
     timer.start();
     QTest::mouseClick(write, Qt::LeftButton); // the running write's own button
+    hold->go();
     QVERIFY(WaitForEnd(*w, 2000));
     qInfo("write stopped %lld ms after the answer", timer.elapsed());
     QCOMPARE(w->questions.size(), 2);
@@ -202,18 +214,23 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     QVERIFY(w->messages.isEmpty()); // the user chose it
 
     // A read stops at once, without a question.
+    hold.reset(); // one hold at a time
+    hold = std::make_unique<TransferHold>(panel, 3); // within the read command's paced bytes
     QTest::mouseClick(read, Qt::LeftButton);
-    QTest::qWait(50); // within the read command's paced bytes
+    QTRY_VERIFY_WITH_TIMEOUT(hold->reached(), 2000);
     timer.start();
     QTest::keyClick((*w).form.get(), Qt::Key_Escape);
+    hold->go();
     QVERIFY(WaitForEnd(*w, 2000));
     qInfo("read stopped %lld ms after Esc", timer.elapsed());
     QCOMPARE(w->questions.size(), 2);
     QCOMPARE(Text(*w, "Label6"), QStringLiteral("讀取失敗"));
 
     // Closing during a write asks the same question and closes once stopped.
+    hold.reset();
+    hold = std::make_unique<TransferHold>(panel, 17 * 3);
     QTest::mouseClick(write, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT((*w)->transfers().isWritingFrames(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(hold->reached() && (*w)->transfers().isWritingFrames(), 5000);
     w->answer = false;
     (*w)->close();
     QCOMPARE(w->questions.size(), 3);
@@ -222,6 +239,7 @@ void TransfersTest::stopAndCloseDuringTransfers() {
     w->answer = true;
     timer.start();
     (*w)->close();
+    hold->go();
     QTRY_VERIFY_WITH_TIMEOUT(!(*w)->isVisible(), 1000);
     qInfo("window closed %lld ms after the answer", timer.elapsed());
     QCOMPARE(m_config->get(QStringLiteral("ComPortIndex")).toInt(), kPanelPort - 1);
@@ -252,7 +270,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
     std::vector<std::unique_ptr<sim::VirtualPanel>> panels;
     std::vector<std::unique_ptr<Window>> windows;
     for (const Row& row : rows) {
-        panels.push_back(std::make_unique<sim::VirtualPanel>(InProcess(row.options)));
+        panels.push_back(std::make_unique<sim::VirtualPanel>(Line(row.options)));
         QVERIFY(panels.back()->start().ok());
         m_config->set(QStringLiteral("VerifyWrites"),
                       row.verify ? QStringLiteral("true") : QStringLiteral("false"));
@@ -287,7 +305,7 @@ void TransfersTest::checkAfterWriteTellsWhatThePanelHolds() {
 void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
     sim::PanelOptions options;
     options.answerBytes = 300;
-    sim::VirtualPanel panel(InProcess(options));
+    sim::VirtualPanel panel(Line(options));
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
@@ -313,7 +331,7 @@ void TransfersTest::shortAnswerLeavesImageAndViewsAlone() {
 void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
     sim::PanelOptions options;
     options.replyDelayMs = 1500; // long enough to press keys while it runs
-    sim::VirtualPanel panel(InProcess(options));
+    sim::VirtualPanel panel(Line(options));
     panel.setMemory(Pattern(9));
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
@@ -327,10 +345,13 @@ void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
     SpdImage edited = (*w)->image();
     edited[4] = 0x6B;
 
+    TransferHold hold(panel, 17); // the read command is out; the answer is to come
     Press(*w->form, keys::kRead);
     QVERIFY((*w)->transfers().isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(hold.reached(), 5000);
     Press(*w->form, keys::kUndo);
     QCOMPARE(int((*w)->image()[3]), 0x5A);
+    hold.go();
     QVERIFY(WaitForEnd(*w, 25000));
     // A loaded machine can stretch the read command past what the panel takes
     // as one frame. A read that got no answer changes nothing, so it is tried again.
@@ -356,18 +377,22 @@ void TransfersTest::completeReadIsOneStepThatGivesTheEditsBack() {
 // The real question box: the write ends (the line drops) while it is open, so
 // it closes by itself and the outcome shows.
 void TransfersTest::stopQuestionClosesWhenTheWriteEnds() {
-    sim::VirtualPanel panel(InProcess());
+    sim::VirtualPanel panel(Line());
     QVERIFY(panel.start().ok());
     auto w = OpenWindow(panel);
     PutImage(*w->form, Pattern(4));
     (*w)->setUserQuestion({});
     // Data frames going. A loaded machine can stretch the write command past
-    // what the panel takes as one frame; unanswered, it is tried again.
+    // what the panel takes as one frame; unanswered, it is tried again. On
+    // simulated time the write stands there until the panel goes.
+    std::unique_ptr<TransferHold> hold;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::size_t before = panel.received().size();
+        hold.reset();
+        hold = std::make_unique<TransferHold>(panel, 17 * 3);
         QTest::mouseClick(w->child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
-        if (QTest::qWaitFor([&] { return panel.received().size() > before + 17 * 2; }, 5000))
+        if (QTest::qWaitFor([&] { return hold->reached(); }, 5000))
             break;
+        hold->go();
         QVERIFY(WaitForEnd(*w, 5000));
     }
     QVERIFY((*w)->transfers().isWritingFrames());
@@ -471,6 +496,9 @@ void TransfersTest::chosenPortGetsEveryCallOfTheTransfers() {
             ++reads;
             return std::size_t{0};
         }
+        // A stand-in's own time: the transfers must pace by it, not the machine's.
+        Clock& clock() override { return ownClock; }
+        sim::SimulatedClock ownClock;
     };
     const auto counting = std::make_shared<CountingLine>();
     m_standIns.push_back(
@@ -492,6 +520,7 @@ void TransfersTest::chosenPortGetsEveryCallOfTheTransfers() {
     for (qsizetype i = 0; i < calls.size(); ++i)
         calls[i] -= before[i];
     QCOMPARE(calls, (QList<int>{1, 1, 1, 1}));
+    QCOMPARE(&line.clock(), &counting->clock());
 }
 
 QTEST_MAIN(TransfersTest)
