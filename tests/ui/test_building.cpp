@@ -17,6 +17,7 @@
 #include "storage/settings_store.h"
 #include "storage/spd_file.h"
 #include "tests/support/pattern.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/real_time_panel.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/cell_edit.h"
@@ -70,7 +71,10 @@ class BuildingTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { m_config = std::make_unique<TempConfig>(); }
-    void cleanup() { m_config.reset(); }
+    void cleanup() {
+        m_standIn.reset();
+        m_config.reset();
+    }
 
     void comparisonWithAFileMarksTakesAndEnds();
     void comparisonWithThePanelLeavesTheImageAndIsRecorded();
@@ -81,7 +85,10 @@ private slots:
 
 private:
     std::unique_ptr<Window> OpenWindow(sim::VirtualPanel& panel) {
-        m_config->mapPort(kPanelPort, QString::fromStdString(panel.devicePath()));
+        if (panel.toolLine())
+            m_standIn = PlaceBehind(kPanelPort, panel);
+        else
+            m_config->mapPort(kPanelPort, QString::fromStdString(panel.devicePath()));
         m_config->set(QStringLiteral("ComPortIndex"), kPanelPort - 1);
         auto w = std::make_unique<Window>();
         w->show();
@@ -111,6 +118,7 @@ private:
     }
 
     std::unique_ptr<TempConfig> m_config;
+    std::unique_ptr<PortStandIn> m_standIn;
 };
 
 void BuildingTest::comparisonWithAFileMarksTakesAndEnds() {
@@ -187,7 +195,7 @@ void BuildingTest::comparisonWithAFileMarksTakesAndEnds() {
 void BuildingTest::comparisonWithThePanelLeavesTheImageAndIsRecorded() {
     const SpdImage mine = Mine();
     const SpdImage held = OtherSide(mine);
-    sim::VirtualPanel panel(RealTimePanelOptions());
+    sim::VirtualPanel panel(OnThisRunsLine(RealTimePanelOptions()));
     QVERIFY(panel.start().ok());
     panel.setMemory(held);
     auto w = OpenWindow(panel);
@@ -244,7 +252,7 @@ void BuildingTest::skippedAndWrittenWritesAndReadsAreRecorded() {
     const QString path = dir.filePath(QStringLiteral("room.SPD"));
     const SpdImage held = Mine();
     QVERIFY(SaveSpdFile(path, held).ok());
-    sim::VirtualPanel panel(RealTimePanelOptions());
+    sim::VirtualPanel panel(OnThisRunsLine(RealTimePanelOptions()));
     QVERIFY(panel.start().ok());
     panel.setMemory(held);
     auto w = OpenWindow(panel);
@@ -343,7 +351,7 @@ void BuildingTest::historyThatCannotBeWrittenIsToldOnce() {
     const QString history = blocker + QStringLiteral("/history.jsonl");
     if (turnedOff)
         m_config->set(QStringLiteral("History"), QStringLiteral("false"));
-    sim::VirtualPanel panel(RealTimePanelOptions());
+    sim::VirtualPanel panel(OnThisRunsLine(RealTimePanelOptions()));
     QVERIFY(panel.start().ok());
     panel.setMemory(Mine());
     auto w = OpenWindow(panel);

@@ -1,23 +1,20 @@
 // The window, `keyloom-cli write`, `write --port A --port B` and `write --each`
 // all run the one write job, so the same fault gives the same verdict in all
 // four. Each front end writes to virtual panels of its own, one for each
-// fault, all at the same time (a write takes about 17 s; a read-back that gets
-// no answer waits 21 s more).
-#include <csignal>
-
-#include <signal.h>
+// fault, on simulated time behind COM numbers; keyloom-cli runs in-process.
+#include <thread>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 
 #include "cli/write_words.h"
 #include "sim/virtual_panel.h"
+#include "tests/cli/cli_fixture.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/pattern.h"
-#include "tests/support/real_time_panel.h"
 #include "tests/ui/ui_fixture.h"
 
 using namespace keyloom;
@@ -80,21 +77,20 @@ private slots:
 void SameVerdictTest::everyFrontEndGivesTheSameVerdict() {
     TempConfig config;
     QTemporaryDir dir;
+    const ScopedHistory history(dir.filePath(QStringLiteral("history.jsonl")));
     const SpdImage image = PatternImage(5);
     const QString file = dir.filePath(QStringLiteral("room.SPD"));
-    {
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(reinterpret_cast<const char*>(image.data()), qint64(image.size()));
-    }
+    QVERIFY(WriteBytes(file, Bytes(image)));
 
     std::unique_ptr<sim::VirtualPanel> panels[kFrontEnds][kFaultCount];
+    std::vector<std::unique_ptr<PortStandIn>> standIns;
     for (int end = 0; end < kFrontEnds; ++end) {
         for (int f = 0; f < kFaultCount; ++f) {
-            sim::PanelOptions options = RealTimePanelOptions();
+            sim::PanelOptions options = Simulated();
             kFaults[f].set(options, end == kEach ? 17 : 0);
             panels[end][f] = std::make_unique<sim::VirtualPanel>(options);
             QVERIFY(panels[end][f]->start().ok());
+            standIns.push_back(PlaceBehind(1 + end * kFaultCount + f, *panels[end][f]));
         }
     }
     const auto devices = [&](FrontEnd end) {
@@ -104,64 +100,62 @@ void SameVerdictTest::everyFrontEndGivesTheSameVerdict() {
         return args;
     };
 
-    // keyloom-cli: each fault's port on its own, all of them in one batch, and
-    // all of them served by --each.
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.dir());
-    std::vector<std::unique_ptr<QProcess>> singles;
-    const auto startCli = [&](const QStringList& args) {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->start(QStringLiteral(KEYLOOM_CLI), args);
-        return process;
-    };
-    for (int f = 0; f < kFaultCount; ++f)
-        singles.push_back(startCli({QStringLiteral("write"), QStringLiteral("--port"),
-                                    Device(*panels[kSingle][f]), file}));
-    const auto batch = startCli(QStringList{QStringLiteral("write"), QStringLiteral("--json"), file}
-                                << devices(kBatch));
-    const auto each = startCli(QStringList{QStringLiteral("write"), QStringLiteral("--each"), file}
-                               << devices(kEach));
-
     // The window: one for each fault, its panel behind the chosen COM number.
     std::vector<std::unique_ptr<Window>> windows;
     for (int f = 0; f < kFaultCount; ++f) {
-        config.mapPort(f + 1, Device(*panels[kWindow][f]));
-        config.set(QStringLiteral("ComPortIndex"), f);
+        config.set(QStringLiteral("ComPortIndex"), kWindow * kFaultCount + f);
         windows.push_back(std::make_unique<Window>());
         Window& w = *windows.back();
         QVERIFY((*w.form).portSelector().isOpen());
         PutImage(*w.form, image);
         QTest::mouseClick(w.child<QPushButton>(QStringLiteral("SpeedButton1")), Qt::LeftButton);
     }
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const auto& w : windows) {
+                if ((*w->form).transfers().isRunning())
+                    return false;
+            }
+            return true;
+        },
+        60000));
 
-    // --each tells each panel on a line of its own; it runs until stopped.
-    QString eachErr;
+    // keyloom-cli: each fault's port on its own, all of them in one batch, and
+    // all of them served by --each.
+    std::vector<CliRun> singles;
+    for (int f = 0; f < kFaultCount; ++f)
+        singles.push_back(RunCli({QStringLiteral("write"), QStringLiteral("--port"),
+                                  Device(*panels[kSingle][f]), file}));
+    const CliRun batch =
+        RunCli(QStringList{QStringLiteral("write"), QStringLiteral("--json"), file} << devices(kBatch));
+
+    // --each runs until its lines go: once every panel's line has passed two
+    // minutes (the write, a read-back that waits out its 21 s, the probes
+    // after), the panels are taken away.
+    CliRun eachRun;
+    std::thread each([&] {
+        eachRun = RunCli(QStringList{QStringLiteral("write"), QStringLiteral("--each"), file}
+                         << devices(kEach));
+    });
+    const bool served = QTest::qWaitFor(
+        [&] {
+            for (const auto& panel : panels[kEach]) {
+                if (!panel->hungUp() && panel->toolLine()->clock().nowUs() < 120'000'000)
+                    return false;
+            }
+            return true;
+        },
+        60000);
+    for (const auto& panel : panels[kEach])
+        panel->stop();
+    each.join();
+    QVERIFY(served);
+    const QString eachErr = eachRun.err;
     const auto eachTold = [&](int f) {
         return eachErr.contains(Device(*panels[kEach][f]) + QStringLiteral(": panel 1: "));
     };
-    const auto allDone = [&] {
-        for (const auto& w : windows) {
-            if ((*w->form).transfers().isRunning())
-                return false;
-        }
-        for (const auto& process : singles) {
-            if (process->state() != QProcess::NotRunning)
-                return false;
-        }
-        eachErr += QString::fromUtf8(each->readAllStandardError());
-        for (int f = 1; f < kFaultCount; ++f) {
-            if (!eachTold(f))
-                return false;
-        }
-        return batch->state() == QProcess::NotRunning;
-    };
-    QVERIFY(QTest::qWaitFor(allDone, 120000));
-    ::kill(pid_t(each->processId()), SIGINT);
-    QVERIFY(each->waitForFinished(10000));
-    eachErr += QString::fromUtf8(each->readAllStandardError());
 
-    const QJsonArray rows = QJsonDocument::fromJson(batch->readAllStandardOutput()).array();
+    const QJsonArray rows = QJsonDocument::fromJson(batch.out.toUtf8()).array();
     QCOMPARE(rows.size(), kFaultCount);
     for (int f = 0; f < kFaultCount; ++f) {
         const Fault& fault = kFaults[f];
@@ -171,10 +165,9 @@ void SameVerdictTest::everyFrontEndGivesTheSameVerdict() {
         const TransferReport& window = (*windows[std::size_t(f)]->form).transfers().lastReport();
         QVERIFY2(window.verdict == fault.verdict, qPrintable(why + u' ' + window.reason));
 
-        QProcess& single = *singles[std::size_t(f)];
-        const QString singleSaid =
-            QString::fromUtf8(single.readAllStandardOutput() + single.readAllStandardError());
-        QVERIFY2(single.exitCode() == words.code, qPrintable(why + u'\n' + singleSaid));
+        const CliRun& single = singles[std::size_t(f)];
+        const QString singleSaid = single.out + single.err;
+        QVERIFY2(single.code == words.code, qPrintable(why + u'\n' + singleSaid));
         QVERIFY2(singleSaid.contains(words.result + u':'), qPrintable(why + u'\n' + singleSaid));
 
         const QJsonObject row = rows[f].toObject();
