@@ -1,7 +1,9 @@
-// keyloom-cli on several ports at once, against virtual panels on
-// pseudo-terminals. One batch writes whole images (about 17 s) to panels side by
-// side with every fault next to healthy ones; the other cases end early.
+// keyloom-cli on several ports at once, against virtual panels on simulated
+// time behind their names. The cases that need a device node (links to it,
+// another program's hold) or a signal to the program run on pseudo-terminals
+// in the real-time form (KEYLOOM_PANEL_LINE=pty) and are skipped otherwise.
 #include <csignal>
+#include <thread>
 
 #include <signal.h>
 
@@ -17,6 +19,7 @@
 #include "sim/virtual_panel.h"
 #include "storage/history.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
@@ -25,7 +28,17 @@ using namespace keyloom::test;
 namespace {
 
 sim::PanelOptions Options() {
-    return RealTimePanelOptions();
+    return OnThisRunsLine(RealTimePanelOptions());
+}
+
+// A panel on a pseudo-terminal, for a case that needs a device node.
+sim::PanelOptions OnPseudoTerminal(sim::PanelOptions options = RealTimePanelOptions()) {
+    options.inProcess = false;
+    return options;
+}
+
+bool OnRealLine() {
+    return !qEnvironmentVariableIsEmpty("KEYLOOM_PANEL_LINE");
 }
 
 QString Device(const sim::VirtualPanel& panel) {
@@ -70,8 +83,17 @@ private slots:
 
 private:
     QString path(const QString& name) const { return QDir(m_tmp->path()).filePath(name); }
+    // Starts `panel`; one on an in-process line stands behind its name.
+    bool Start(sim::VirtualPanel& panel) {
+        if (!panel.start().ok())
+            return false;
+        if (panel.toolLine())
+            m_standIns.push_back(PlaceBehind(100 + int(m_standIns.size()), panel));
+        return true;
+    }
 
     std::unique_ptr<TempConfig> m_config;
+    std::vector<std::unique_ptr<PortStandIn>> m_standIns;
     std::unique_ptr<QTemporaryDir> m_tmp;
 };
 
@@ -81,6 +103,7 @@ void CliBatchTest::init() {
 }
 
 void CliBatchTest::cleanup() {
+    m_standIns.clear();
     m_tmp.reset();
     m_config.reset();
 }
@@ -192,7 +215,9 @@ void CliBatchTest::oneFileForEachPort_data() {
 void CliBatchTest::oneFileForEachPort() {
     QFETCH(QString, command);
     QFETCH(QStringList, links);
-    sim::PanelOptions options = Options();
+    if (!OnRealLine())
+        QSKIP("links to a device node: the real-time form");
+    sim::PanelOptions options = OnPseudoTerminal();
     options.handshakeBytes = 0;
     sim::VirtualPanel first(options), second(options);
     first.setMemory(Pattern(21));
@@ -243,7 +268,7 @@ void CliBatchTest::oneFileForEachPort() {
 void CliBatchTest::writeWithoutVerifyIsNotComplete() {
     sim::VirtualPanel a(Options()), b(Options());
     for (sim::VirtualPanel* panel : {&a, &b})
-        QVERIFY(panel->start().ok());
+        QVERIFY(Start(*panel));
     const QString file = path(QStringLiteral("room.SPD"));
     QVERIFY(WriteBytes(file, Bytes(Pattern(6))));
     const CliRun run = RunCli({QStringLiteral("write"), file, QStringLiteral("--no-verify"),
@@ -266,7 +291,9 @@ void CliBatchTest::writeWithoutVerifyIsNotComplete() {
 // SIGTERM while panels are read: nothing was being written, so nothing is
 // said of a stopped write, and the files claimed for the reads are gone again.
 void CliBatchTest::sigtermDuringAReadBatchTalksOfNoWrite() {
-    sim::PanelOptions late = Options();
+    if (!OnRealLine())
+        QSKIP("a signal to the program: the real-time form");
+    sim::PanelOptions late = OnPseudoTerminal();
     late.replyDelayMs = 5000;
     sim::VirtualPanel a(late), b(late);
     for (sim::VirtualPanel* panel : {&a, &b})
@@ -303,10 +330,11 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
     sim::PanelOptions quiet = Options();
     quiet.silent = true;
     sim::VirtualPanel silent(quiet);
-    sim::VirtualPanel held(Options());
+    // Held by another program: that needs a device node.
+    sim::VirtualPanel held(OnPseudoTerminal());
     for (sim::VirtualPanel* panel : {&healthy1, &healthy2, &mismatch, &unplugged, &silent, &held}) {
         panel->setMemory(Pattern(9));
-        QVERIFY(panel->start().ok());
+        QVERIFY(Start(*panel));
     }
     SerialPort holder;
     QVERIFY(holder.open(held.devicePath()).ok());
@@ -382,7 +410,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
     // Without a terminal, plain stamped lines; no redrawing.
     QVERIFY(!err.contains(QStringLiteral("\x1b[")));
     QVERIFY2(err.contains(QRegularExpression(QStringLiteral(
-                 "\\[\\d\\d:\\d\\d:\\d\\d\\] COM5 \\(\\S+\\): write complete, verify: match"))),
+                 "\\[\\d\\d:\\d\\d:\\d\\d\\] COM5 \\([^)]+\\): write complete, verify: match"))),
              qPrintable(err));
 }
 
@@ -394,16 +422,25 @@ void CliBatchTest::readIntoOneFilePerPort() {
     first.setMemory(Pattern(11));
     second.setMemory(Pattern(12));
     for (sim::VirtualPanel* panel : {&first, &second, &shortAnswer})
-        QVERIFY(panel->start().ok());
+        QVERIFY(Start(*panel));
     m_config->mapPort(5, Device(first));
     m_config->mapPort(6, Device(second));
     const QString dir = path(QStringLiteral("site/floor2"));
 
-    // On a terminal: one line per port, redrawn in place.
+    // On a terminal: one line per port, redrawn in place while a port is busy
+    // (held a moment of real time on simulated time, where the reads take none).
+    TransferHold hold(shortAnswer, 17);
+    std::thread release([&] {
+        while (!hold.reached())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        hold.go();
+    });
     const CliRun run =
         RunCli({QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("COM5-COM6"),
                 QStringLiteral("--port"), Device(shortAnswer), QStringLiteral("-o"), dir},
                true);
+    release.join();
     QCOMPARE(run.code, 3);
     QCOMPARE(QDir(dir).entryList(QDir::Files),
              (QStringList{QStringLiteral("COM5.SPD"), QStringLiteral("COM6.SPD")}));
@@ -421,7 +458,9 @@ void CliBatchTest::readIntoOneFilePerPort() {
 }
 
 void CliBatchTest::ctrlCStopsEveryPortAndReleasesIt() {
-    sim::VirtualPanel a(Options()), b(Options());
+    if (!OnRealLine())
+        QSKIP("a signal to the program: the real-time form");
+    sim::VirtualPanel a(OnPseudoTerminal()), b(OnPseudoTerminal());
     for (sim::VirtualPanel* panel : {&a, &b})
         QVERIFY(panel->start().ok());
     const QString file = path(QStringLiteral("room.SPD"));
@@ -474,7 +513,7 @@ void CliBatchTest::skipSameOnFourPortsAndTheirHistory() {
     for (int i = 0; i < 4; ++i) {
         panels.push_back(std::make_unique<sim::VirtualPanel>(Options()));
         panels.back()->setMemory(i % 2 == 0 ? image : Pattern(40 + i));
-        QVERIFY(panels.back()->start().ok());
+        QVERIFY(Start(*panels.back()));
         m_config->mapPort(5 + i, Device(*panels.back()));
     }
     args << QStringLiteral("--port") << QStringLiteral("COM5-COM8");
@@ -563,7 +602,7 @@ void CliBatchTest::historyNeverFailsATransfer() {
     const ScopedHistory scopedHistory(history);
     sim::VirtualPanel a(Options()), b(Options());
     for (sim::VirtualPanel* panel : {&a, &b})
-        QVERIFY(panel->start().ok());
+        QVERIFY(Start(*panel));
     const QString dir = path(QStringLiteral("read"));
 
     const CliRun run =
