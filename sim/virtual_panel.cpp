@@ -205,6 +205,7 @@ struct VirtualPanel::Impl {
             static std::atomic<int> lines{0};
             simulatedLine = std::make_shared<SimulatedLine>(
                 protocol, "simulated line " + std::to_string(++lines));
+            simulatedLine->setConnected(connected);
             path = simulatedLine->name();
             return {};
         }

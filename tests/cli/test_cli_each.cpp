@@ -1,6 +1,9 @@
 // write --each: one line, panels swapped on it by hand. The virtual panel is
 // taken off the line and a new one (a new memory) put on, as an installer
-// unplugs one panel and plugs in the next. Two whole writes, about 40 s.
+// unplugs one panel and plugs in the next. The panels run on simulated time;
+// a Ctrl-C ends the run in-process and its flag stays up for the rest of the
+// process, so CTest runs each case in a process of its own. The case that
+// signals a keyloom-cli process runs in the real-time form.
 #include <csignal>
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "link/serial_port.h"
 #include "sim/virtual_panel.h"
 #include "tests/cli/cli_fixture.h"
+#include "tests/support/panel_behind_port.h"
 #include "tests/support/real_time_panel.h"
 
 using namespace keyloom;
@@ -20,7 +24,20 @@ using namespace keyloom::test;
 namespace {
 
 sim::PanelOptions Options() {
-    return RealTimePanelOptions();
+    return OnThisRunsLine(RealTimePanelOptions());
+}
+
+// Lets `us` pass on `line` while the tool works on it: on simulated time until
+// its clock has moved on that far (the tool's probes move it), else real time.
+void Pass(const sim::VirtualPanel& line, std::int64_t us) {
+    if (!line.simulatedTime()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+        return;
+    }
+    Clock& clock = line.toolLine()->clock();
+    const std::int64_t until = clock.nowUs() + us;
+    while (clock.nowUs() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // Waits (on real time, as the tool works) until `done`; false after a minute.
@@ -73,7 +90,11 @@ void CliEachTest::everyPanelIsWrittenOnce() {
     sim::VirtualPanel line(Options());
     line.setConnected(false); // the workbench starts with no panel on the cable
     QVERIFY(line.start().ok());
-    config.mapPort(8, QString::fromStdString(line.devicePath()));
+    std::unique_ptr<PortStandIn> standIn;
+    if (line.toolLine())
+        standIn = PlaceBehind(8, line);
+    else
+        config.mapPort(8, QString::fromStdString(line.devicePath()));
     const SpdImage image = Pattern(7);
     const QString file = tmp.filePath(QStringLiteral("site.SPD"));
     QVERIFY(WriteBytes(file, Bytes(image)));
@@ -84,7 +105,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
                     QStringLiteral("--backup"), backups});
 
     // Nothing happens without a panel.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    Pass(line, 2'500'000);
     QCOMPARE(line.readCommands(), 0);
 
     // The first panel: written, verified, then left on the line for several
@@ -99,7 +120,7 @@ void CliEachTest::everyPanelIsWrittenOnce() {
 
     // Swapped for the second: a moment with no panel, then a new memory.
     line.setConnected(false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Pass(line, 3'500'000);
     line.setMemory(Pattern(2));
     line.setConnected(true);
     QVERIFY(WaitUntil([&] { return line.writesStored() == 2; }));
@@ -137,34 +158,30 @@ void CliEachTest::everyPortServesItsOwnPanels() {
     QTemporaryDir tmp;
     sim::VirtualPanel first(Options()), second(Options());
     second.setConnected(false); // its panel comes later
-    for (sim::VirtualPanel* line : {&first, &second})
+    std::vector<std::unique_ptr<PortStandIn>> standIns;
+    for (sim::VirtualPanel* line : {&first, &second}) {
         QVERIFY(line->start().ok());
+        if (line->toolLine())
+            standIns.push_back(PlaceBehind(8 + int(standIns.size()), *line));
+    }
     const SpdImage image = Pattern(8);
     const QString file = tmp.filePath(QStringLiteral("site.SPD"));
     QVERIFY(WriteBytes(file, Bytes(image)));
 
-    // As a process: the in-process stop flag was spent on the test before.
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.dir());
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(KEYLOOM_CLI),
-              {QStringLiteral("write"), QStringLiteral("--port"),
-               QString::fromStdString(first.devicePath()), QStringLiteral("--port"),
-               QString::fromStdString(second.devicePath()), file, QStringLiteral("--each")});
-    QVERIFY(cli.waitForStarted());
-    QVERIFY(WaitUntil([&] { return first.received().size() > 17 * 20; }));
+    Background run({QStringLiteral("write"), QStringLiteral("--port"),
+                    QString::fromStdString(first.devicePath()), QStringLiteral("--port"),
+                    QString::fromStdString(second.devicePath()), file, QStringLiteral("--each")});
+    QVERIFY(WaitUntil([&] { return first.receivedCount() > 17 * 20; }));
     second.setConnected(true);
     QVERIFY(WaitUntil([&] { return first.writesStored() == 1 && second.writesStored() == 1; }));
     // Both probe again, waiting for their panels to be taken off (a probe, the
     // read-back that a write now makes, then the next probe); Ctrl-C ends both
     // at once.
     QVERIFY(WaitUntil([&] { return first.readCommands() >= 3 && second.readCommands() >= 3; }));
-    ::kill(pid_t(cli.processId()), SIGINT);
-    QVERIFY(cli.waitForFinished(10000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QString out = QString::fromUtf8(cli.readAllStandardOutput());
-    QVERIFY2(out.contains(QStringLiteral("Panels done: 2, failed: 0")), qPrintable(out));
+    const CliRun& result = run.interrupt();
+    QCOMPARE(result.code, 0);
+    QVERIFY2(result.out.contains(QStringLiteral("Panels done: 2, failed: 0")),
+             qPrintable(result.out));
     for (sim::VirtualPanel* line : {&first, &second}) {
         QCOMPARE(line->memory(), image);
         QCOMPARE(line->writesStored(), 1);
@@ -172,8 +189,12 @@ void CliEachTest::everyPortServesItsOwnPanels() {
 }
 
 void CliEachTest::ctrlCInTheMiddleOfAWrite() {
+    if (qEnvironmentVariableIsEmpty("KEYLOOM_PANEL_LINE"))
+        QSKIP("a signal to a keyloom-cli process: the real-time form");
     QTemporaryDir tmp;
-    sim::VirtualPanel line(Options());
+    sim::PanelOptions options = RealTimePanelOptions();
+    options.inProcess = false; // a process reaches it by its device node
+    sim::VirtualPanel line(options);
     line.setMemory(Pattern(3));
     QVERIFY(line.start().ok());
     const QString file = tmp.filePath(QStringLiteral("site.SPD"));
