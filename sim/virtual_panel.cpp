@@ -138,10 +138,11 @@ struct VirtualPanel::Impl {
 
     void hangUp(std::int64_t t) {
         logLine(t, "hang-up after " + std::to_string(protocol.receivedTotal()) + " bytes");
+        // Known before the tool can see its device gone.
+        hungUp = true;
         line->hangUp();
         lineOpen = false;
         protocol.outgoing().clear();
-        hungUp = true;
     }
 
     // Hands over every reply byte that is due; what the line does not take now
