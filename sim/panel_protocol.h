@@ -101,6 +101,10 @@ public:
     // Called once a write's last block is in memory, before it is counted.
     std::function<void(const SpdImage&)> onWriteStored;
 
+    // The length of the answers to read commands from now on (the options'
+    // answerBytes at start): a panel whose answers change between reads.
+    void setAnswerBytes(int bytes) { m_options.answerBytes = bytes; }
+
     // The queries; safe from any thread.
     SpdImage memory() const;
     void setMemory(const SpdImage& image);

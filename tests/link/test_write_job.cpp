@@ -1,5 +1,5 @@
-// The write job's one verdict for each fault at each step, on a fake panel and
-// fake time: what the window and keyloom-cli then only put into words.
+// The write job's one verdict for each fault at each step, on the virtual
+// panel's protocol and fake time: what the window and keyloom-cli then only put into words.
 
 #include <cerrno>
 #include <string>
@@ -352,11 +352,8 @@ TEST_CASE(each_fault_at_each_step_gives_one_verdict) {
     };
     for (const auto& row : table) {
         FakeClock clock;
-        FakePanel panel(clock);
-        panel.memory = row.panelHoldsImage ? wanted : old;
-        panel.answers = row.answers;
-        panel.handshakes = row.handshakes;
-        panel.wrongByteAt = row.wrongByteAt;
+        FakePanel panel(clock, {row.answers, row.handshakes, row.wrongByteAt});
+        panel.setMemory(row.panelHoldsImage ? wanted : old);
         StopFlag stop{false};
         if (row.fault == Fault::LoseFromStart)
             panel.line().loseAt(0);
@@ -399,9 +396,9 @@ TEST_CASE(each_fault_at_each_step_gives_one_verdict) {
         CHECK_EQ(result.stopped(), row.failure == LineFailure::Stopped);
         // A panel that was not changed holds what it held; a verified one the image.
         if (!row.panelChanged)
-            CHECK(panel.memory == (row.panelHoldsImage ? wanted : old));
+            CHECK(panel.memory() == (row.panelHoldsImage ? wanted : old));
         if (row.verdict == WriteVerdict::Verified)
-            CHECK(panel.memory == wanted);
+            CHECK(panel.memory() == wanted);
         if (row.backup && !row.backupFails && result.before)
             CHECK(kept == old);
         if (row.verdict == WriteVerdict::Mismatch) {
