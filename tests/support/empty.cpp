@@ -1,0 +1,1 @@
+// The translation unit that carries a target's precompiled headers.
