@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -35,8 +36,17 @@ public:
     static QString path();
 
     // Appends `entry` as one line, with a single write on a file opened for
-    // appending, so lines from several ports and programs never interleave.
-    static Status append(const HistoryEntry& entry);
+    // appending, so lines from several ports and programs never interleave,
+    // and on a line of its own even after a torn last line. The append runs
+    // on a thread of its own: this waits for it at most `waitMs`, then tells a
+    // history that did not answer. A file that is no regular file (a FIFO, a
+    // device) is refused without waiting.
+    static Status append(const HistoryEntry& entry, int waitMs = 2000);
+    // The same without waiting (the window): `done` is called on the history's
+    // thread with the outcome.
+    static void appendLater(const HistoryEntry& entry, std::function<void(Status)> done);
+    // Waits up to `ms` until every append asked for so far has ended; false if not.
+    static bool waitForAppends(int ms);
 
     // The entries in the file, oldest first; lines that are not entries are
     // skipped. Nothing, with `error` set, when the file cannot be read (a

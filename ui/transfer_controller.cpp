@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolTip>
@@ -282,8 +284,23 @@ void TransferController::record(const QString& operation, const QString& result,
         entry.fingerprint = FromUtf8(Fingerprint(*image));
     entry.result = result;
     entry.seconds = m_lineSeconds;
-    const Status appended = History::append(entry);
-    if (appended || m_historyProblemTold)
+    // Never on this thread: a history that blocks must not freeze the window.
+    History::appendLater(entry, [controller = QPointer<TransferController>(this)](Status appended) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (appended || !app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [controller] {
+                if (controller)
+                    controller->historyNotWritten();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TransferController::historyNotWritten() {
+    if (m_historyProblemTold)
         return;
     // Once a run, like a setting that could not be stored: the transfers go on.
     m_historyProblemTold = true;

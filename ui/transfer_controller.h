@@ -106,6 +106,7 @@ private:
     void startRead(bool compare);
     // One line in the history; a history that cannot be written is told once.
     void record(const QString& operation, const QString& result, const SpdImage* image);
+    void historyNotWritten(); // told once a run
     void panelHolds(const SpdImage& image);
     void panelUnknown();
 

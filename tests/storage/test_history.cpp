@@ -1,10 +1,18 @@
 // The transfer history: one whole JSON line per entry, whoever appends at the
-// same time, and a folder that cannot be written is an error the caller tells.
+// same time and whatever the last line was; a folder that cannot be written or
+// a file that would block is an error the caller tells.
 
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -101,7 +109,62 @@ private slots:
         QVERIFY(History::read(&error).has_value()); // nothing there is an empty history
     }
 
+    // A last line torn off (a full disk) or a file without its last newline:
+    // the next entry still stands on a line of its own and reads back.
+    void anAppendStartsOnANewLine_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("torn last line") << QByteArray("{\"time\":\"2026-12-12T08:15:00.000Z\",\"op") << 1;
+        QTest::newRow("whole entry, no newline")
+            << History::toJsonLine(Entry()).chopped(1) << 2;
+        QTest::newRow("empty file") << QByteArray() << 1;
+    }
+    void anAppendStartsOnANewLine() {
+        QFETCH(QByteArray, before);
+        QFETCH(int, entries);
+        QVERIFY(QDir().mkpath(QFileInfo(History::path()).absolutePath()));
+        QFile file(History::path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        QVERIFY(History::append(Entry()).ok());
+        QString error;
+        const auto read = History::read(&error);
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(read->size(), entries);
+    }
+
+#ifndef _WIN32
+    // A FIFO nobody reads would hold an append (and a transfer's port) for good,
+    // and a read of the history too: both are refused at once.
+    void aFifoIsRefusedWithoutWaiting() {
+        const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("fifo")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        qputenv("KEYLOOM_HISTORY", fifo);
+        QElapsedTimer timer;
+        timer.start();
+        const Status appended = History::append(Entry(), 60'000);
+        QVERIFY(!appended.ok());
+        QVERIFY2(QString::fromStdString(appended.error().message).contains(QStringLiteral("FIFO")),
+                 appended.error().message.c_str());
+        QString error;
+        QVERIFY(!History::read(&error));
+        QVERIFY2(error.contains(QStringLiteral("FIFO")), qPrintable(error));
+        QVERIFY2(timer.elapsed() < 30'000, "refused, not timed out");
+        QVERIFY(QFileInfo(QString::fromLocal8Bit(fifo)).exists());
+    }
+#endif
+
 private:
+    static HistoryEntry Entry() {
+        HistoryEntry entry;
+        entry.time = QDateTime(QDate(2026, 12, 13), QTime(9, 0), Qt::UTC);
+        entry.program = QStringLiteral("keyloom-cli");
+        entry.operation = QStringLiteral("read");
+        entry.result = QStringLiteral("ok");
+        return entry;
+    }
+
     QTemporaryDir m_dir;
 };
 

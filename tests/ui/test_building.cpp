@@ -99,6 +99,7 @@ private:
         return QTest::qWaitFor([&] { return !w->transfers().isRunning(); }, ms);
     }
     QList<HistoryEntry> HistoryLines() const {
+        History::waitForAppends(5000); // the window appends on a thread of its own
         QString error;
         const auto entries = History::read(&error);
         if (!entries)
@@ -363,7 +364,9 @@ void BuildingTest::historyThatCannotBeWrittenIsToldOnce() {
         QCOMPARE(w->child<QLabel>(QStringLiteral("Label6"))->text(), QStringLiteral("讀取完成"));
         QCOMPARE((*w)->image(), Mine());
     }
-    QCOMPARE(w->messages.size(), turnedOff ? 0 : 1);
+    // Told once the history's own thread has tried.
+    History::waitForAppends(5000);
+    QTRY_COMPARE(w->messages.size(), turnedOff ? 0 : 1);
     if (!turnedOff)
         QVERIFY2(w->messages[0].contains(history), qPrintable(w->messages[0]));
 }

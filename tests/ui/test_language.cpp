@@ -246,6 +246,7 @@ void LanguageTest::noEnglishInTheBuildingTools() {
     QTest::mouseClick(w.child(QStringLiteral("SpeedButton2")), Qt::LeftButton);
     w->transfers().onStopWanted();
     QTRY_VERIFY(!w->transfers().isRunning());
+    QTRY_COMPARE(w.messages.size(), 1); // told once the history's thread has tried
     // A sheet that cannot be written.
     w->fileActions().setFileDialogs(
         {{}, {}, [&] { return files.filePath(QStringLiteral("gone/s.pdf")); }});
