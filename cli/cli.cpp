@@ -289,12 +289,14 @@ name and fingerprint, the nine keys with caption and linked action, the
 panel's baud rate, how many other bytes are not zero, and today's date. The
 text is real text (it can be searched and copied). Files are read as every
 command reads them: a shorter file counts as padded with 00. OUT.pdf is
-replaced whole or not at all.
+replaced whole or not at all; a FIFO, socket or device is never replaced, nor
+one of the FILEs. It needs no display, whatever QT_QPA_PLATFORM says.
 
 Options:
-  -o, --output OUT.pdf   the PDF to write
+  -o, --output OUT.pdf   the PDF to write (a file: "-" is not taken)
 
-Exit status 0, 4 when a FILE cannot be read or OUT.pdf cannot be written.
+Exit status 0, 2 when OUT.pdf is "-" or one of the FILEs, 4 when a FILE cannot
+be read or OUT.pdf cannot be written.
 )";
 
 // The set help lists the linked actions from the image's own table, wrapped as

@@ -12,6 +12,7 @@
 
 #include "cli/text_columns.h"
 #include "report/handover_report.h"
+#include "storage/spd_file.h"
 #include "storage/history.h"
 
 namespace keyloom::cli {
@@ -121,6 +122,26 @@ int CommandReport(const ParsedArgs& args, Console& console) {
     const QString output = args.value("output");
     if (output.isEmpty())
         return UsageError(console, command, QStringLiteral("-o OUT.pdf is required"));
+    if (output == QLatin1String("-"))
+        return UsageError(console, command,
+                          QStringLiteral("-o - is not taken: a PDF goes to a file, name one"));
+    // Before anything is written: the PDF must never replace one of its own
+    // inputs (a room's configuration).
+    const QFileInfo outputInfo(output);
+    for (const QString& file : files) {
+        const QFileInfo input(file);
+        if (outputInfo.exists() && input.exists() &&
+            outputInfo.canonicalFilePath() == input.canonicalFilePath())
+            return UsageError(console, command,
+                              QStringLiteral("%1 is one of the FILEs: the PDF would replace it")
+                                  .arg(output));
+    }
+    // As every save: a FIFO, socket or device is left alone.
+    if (const Status allowed = CheckSaveTarget(output); !allowed) {
+        console.error(QString::fromStdString(allowed.error().message));
+        console.error(QStringLiteral("%1 was not written.").arg(output));
+        return kExitFile;
+    }
     // The PDF is drawn with QtGui: main() starts it for this command.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         console.error(QStringLiteral("Cannot make a PDF here: the graphics part of keyloom-cli "

@@ -31,9 +31,22 @@ int main(int argc, char** argv) {
     // QtCore program that needs no display and loads no platform plugin.
     const bool drawing = argc > 1 && std::strcmp(argv[1], "report") == 0;
 #ifndef _WIN32
-    // No display is needed for a PDF; a platform asked for explicitly is kept.
-    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // No display is needed for a PDF, so none is asked for: a QT_QPA_PLATFORM
+    // carried into SSH or cron (xcb without a display, wayland, a typo) would
+    // abort the program before it could say a word.
+    if (drawing) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Drawing offscreen asks for the runtime folder, which a cron job or an
+        // SSH session may not have; Qt's fallback serves, and its warning says
+        // nothing the user can act on.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                                  const QString& message) {
+            if (type == QtWarningMsg &&
+                message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+                return;
+            std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+        });
+    }
 #endif
     std::unique_ptr<QCoreApplication> application =
         drawing ? std::make_unique<QGuiApplication>(argc, argv)

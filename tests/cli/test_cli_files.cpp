@@ -85,6 +85,8 @@ private slots:
     void setInAReadOnlyFolderChangesNothing();
     void savesReplaceOnlyRegularFiles_data();
     void savesReplaceOnlyRegularFiles();
+    void reportReplacesNeitherSpecialFilesNorItsInputs_data();
+    void reportReplacesNeitherSpecialFilesNorItsInputs();
     void savesThroughALinkAndWithLongNames();
     void namesThatAreNotUtf8AreRefused();
 #endif
@@ -812,6 +814,50 @@ void CliFilesTest::namesThatAreNotUtf8AreRefused() {
     ::unlink(raw.constData()); // QTemporaryDir cannot name it
 }
 
+#endif
+
+#ifndef _WIN32
+// The report's PDF goes through the checks of every save, and never replaces
+// one of its own inputs or makes a file named "-"; all refused before the
+// drawing starts, so this runs without a display.
+void CliFilesTest::reportReplacesNeitherSpecialFilesNorItsInputs_data() {
+    QTest::addColumn<QString>("kind"); // what stands at the output; "input": a FILE itself
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << "fifo" << "ff.pdf" << 4 << "named pipe";
+    QTest::newRow("socket") << "socket" << "sock.pdf" << 4 << "socket";
+    QTest::newRow("link to a fifo") << "link to fifo" << "lf.pdf" << 4 << "named pipe";
+    QTest::newRow("one of the files") << "input" << "b.SPD" << 2 << "one of the FILEs";
+    QTest::newRow("one of the files, another name") << "input" << "./b.SPD" << 2
+                                                    << "one of the FILEs";
+    QTest::newRow("standard output") << "" << "-" << 2 << "a PDF goes to a file";
+}
+
+void CliFilesTest::reportReplacesNeitherSpecialFilesNorItsInputs() {
+    QFETCH(QString, kind);
+    QFETCH(QString, output);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    const QString a = fixtureFile(Fixture(), QStringLiteral("a.SPD"));
+    const QString b = fixtureFile(Pattern(3), QStringLiteral("b.SPD"));
+    // "./b.SPD" and "-" are relative names: from the test folder, and back after.
+    struct BackToFolder {
+        QString was = QDir::currentPath();
+        ~BackToFolder() { QDir::setCurrent(was); }
+    } back;
+    QDir::setCurrent(m_dir->path());
+    if (kind != QLatin1String("input") && !kind.isEmpty())
+        QVERIFY(MakeSpecial(kind, path(output)));
+    const QString before = Identity(path(output));
+    const CliRun run =
+        RunCli({QStringLiteral("report"), a, b, QStringLiteral("-o"), output});
+    QCOMPARE(run.code, code);
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(Identity(path(output)), before);
+    QCOMPARE(ReadBytes(b), Bytes(Pattern(3)));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("-"))));
+}
 #endif
 
 QTEST_GUILESS_MAIN(CliFilesTest)

@@ -132,22 +132,27 @@ void CliProcessTest::helpAndShowJson() {
     QVERIFY(usage.err.contains("Try 'keyloom-cli show --help'."));
 }
 
-// `report` draws with QtGui, with no display: one A4 page per file whose text
-// pdftotext gives back, captions and action names included. A file that cannot
-// be read leaves no PDF.
+// `report` draws with QtGui, with no display, whatever platform the
+// environment names: one A4 page per file whose text pdftotext gives back,
+// captions and action names included. A file that cannot be read leaves no PDF.
 void CliProcessTest::reportIsSearchableText_data() {
     QTest::addColumn<QString>("files"); // names in the test folder
     QTest::addColumn<bool>("output");
+    QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM, as SSH or cron carries it
     QTest::addColumn<int>("code");
-    QTest::newRow("two files, one short") << "hall.SPD short.SPD" << true << 0;
-    QTest::newRow("a missing file") << "hall.SPD missing.SPD" << true << 4;
-    QTest::newRow("no -o") << "hall.SPD" << false << 2;
-    QTest::newRow("no file") << "" << true << 2;
+    QTest::newRow("two files, one short") << "hall.SPD short.SPD" << true << QByteArray() << 0;
+    QTest::newRow("xcb without a display") << "hall.SPD short.SPD" << true << QByteArray("xcb") << 0;
+    QTest::newRow("a platform that is not there")
+        << "hall.SPD short.SPD" << true << QByteArray("wayland-nowhere") << 0;
+    QTest::newRow("a missing file") << "hall.SPD missing.SPD" << true << QByteArray() << 4;
+    QTest::newRow("no -o") << "hall.SPD" << false << QByteArray() << 2;
+    QTest::newRow("no file") << "" << true << QByteArray() << 2;
 }
 
 void CliProcessTest::reportIsSearchableText() {
     QFETCH(QString, files);
     QFETCH(bool, output);
+    QFETCH(QByteArray, platform);
     QFETCH(int, code);
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
@@ -168,17 +173,21 @@ void CliProcessTest::reportIsSearchableText() {
     const QString pdf = dir.filePath(QStringLiteral("handover.pdf"));
     if (output)
         args << QStringLiteral("-o") << pdf;
-    // No display and no platform chosen: the program picks one that needs none.
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // No display, and the row's platform or none: the program takes one that needs none.
+    const QByteArray platformBefore = qgetenv("QT_QPA_PLATFORM");
     const QByteArray display = qgetenv("DISPLAY");
     qunsetenv("QT_QPA_PLATFORM");
-    qunsetenv("DISPLAY");
-    const ProcessRun run = RunProcess(args, config.dir());
     if (!platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", platform);
+    qunsetenv("DISPLAY");
+    const ProcessRun run = RunProcess(args, config.dir());
+    qunsetenv("QT_QPA_PLATFORM");
+    if (!platformBefore.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platformBefore);
     if (!display.isEmpty())
         qputenv("DISPLAY", display);
     QVERIFY2(run.code == code, run.err.constData());
+    QVERIFY2(!run.err.contains("XDG_RUNTIME_DIR"), run.err.constData());
     if (code != 0) {
         QVERIFY(!QFileInfo::exists(pdf));
         return;
