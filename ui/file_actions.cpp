@@ -231,8 +231,9 @@ bool FileActions::writeHandoverSheet() {
         return false;
     folderUsed(path);
     HandoverPage page;
-    page.fileName = m_document.filePath().isEmpty() ? tr("(not saved to a file)")
-                                                    : SpdFileName(m_document.filePath());
+    // Named after the file only when the file holds what the sheet shows.
+    const QString file = m_document.fileHolding(m_document.image());
+    page.fileName = file.isEmpty() ? tr("(not saved to a file)") : SpdFileName(file);
     page.image = m_document.image();
     page.date = QDate::currentDate();
     if (!WriteHandoverReport(path, {page})) {
@@ -305,8 +306,7 @@ bool FileActions::writeFile(const QString& path, bool replacing) {
         emit userMessage(tr("File not saved"), why);
         return false;
     }
-    m_document.setFilePath(path);
-    m_document.markKept();
+    m_document.markSaved(path);
     m_recentFiles->add(path);
     // As designed: a replaced file names the program, a new one the product.
     emit titleChanged((replacing ? QStringLiteral("Keyloom - ") : QStringLiteral("Farrowlink - ")) +

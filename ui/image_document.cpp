@@ -108,6 +108,8 @@ void ImageDocument::replaceImage(const SpdImage& image, const QString& what,
         after.append(char(image[i]));
     }
     m_kept = image;
+    if (!filePath.isEmpty())
+        m_fileImage = image;
     // A step even when nothing changes: the load or read happened, and the
     // image no longer comes from nowhere.
     push(new ReplaceImageCommand(*this, std::move(offsets), std::move(before), std::move(after),
@@ -133,6 +135,12 @@ void ImageDocument::apply(const QList<int>& offsets, const QByteArray& values) {
 void ImageDocument::markKept(const SpdImage& kept) {
     m_kept = kept;
     updateModified();
+}
+
+void ImageDocument::markSaved(const QString& path) {
+    m_filePath = path;
+    m_fileImage = m_image;
+    markKept();
 }
 
 void ImageDocument::updateModified() {

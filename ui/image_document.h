@@ -51,6 +51,8 @@ public:
     // which for a write is the image taken at the click, not the one shown now.
     void markKept() { markKept(m_image); }
     void markKept(const SpdImage& kept);
+    // The image was saved to `path`: kept, and that file holds it.
+    void markSaved(const QString& path);
     // Edits not kept anywhere: the image differs from the last one kept. Undoing
     // back to that image clears it.
     bool isModified() const { return m_modified; }
@@ -60,6 +62,11 @@ public:
 
     // The file the image came from or was last saved to; empty: none.
     const QString& filePath() const { return m_filePath; }
+    // The file when it holds exactly `image` (as loaded or saved); empty
+    // otherwise: what a record or a sheet may name as the image's file.
+    QString fileHolding(const SpdImage& image) const {
+        return !m_filePath.isEmpty() && image == m_fileImage ? m_filePath : QString();
+    }
     void setFilePath(const QString& path) { m_filePath = path; }
 
     QUndoStack& history() { return m_history; }
@@ -91,6 +98,7 @@ private:
 
     SpdImage m_image{};
     SpdImage m_kept{};
+    SpdImage m_fileImage{}; // what m_filePath holds, as last loaded or saved
     bool m_modified = false;
     bool m_startReachable = true; // the history still reaches back to the start
     bool m_gathering = false;

@@ -279,7 +279,10 @@ void TransferController::record(const QString& operation, const QString& result,
         entry.device = place.device;
         entry.adapter = place.adapter;
     }
-    entry.file = m_document.filePath();
+    // The file only when the bytes are that file's: never a name for an image it
+    // does not hold.
+    if (image)
+        entry.file = m_document.fileHolding(*image);
     if (image)
         entry.fingerprint = FromUtf8(Fingerprint(*image));
     entry.result = result;

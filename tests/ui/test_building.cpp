@@ -311,7 +311,8 @@ void BuildingTest::skippedAndWrittenWritesAndReadsAreRecorded() {
         SpdImage image;
         QString file;
     } expected[] = {{"write", "skipped", held, path},
-                    {"write", "ok", changed, path},
+                    // Edited since it was opened: room.SPD does not hold it.
+                    {"write", "ok", changed, QString()},
                     // What a read brings is the panel's, from no file.
                     {"read", "ok", changed, QString()},
                     // Since that read the image is no file's.
