@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,11 +10,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include "cli/text_columns.h"
 #include "report/handover_report.h"
-#include "storage/spd_file.h"
 #include "storage/history.h"
+#include "storage/spd_file.h"
 
 namespace keyloom::cli {
 
@@ -39,12 +41,21 @@ int CommandHistory(const ParsedArgs& args, Console& console) {
     }
     qsizetype last = -1;
     if (args.has("last")) {
+        const QString text = args.value("last");
         bool ok = false;
-        last = args.value("last").toLongLong(&ok);
+        last = text.toLongLong(&ok);
+        // More digits than a count holds is still "all of them".
+        static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+        static const QRegularExpression nonZero(QStringLiteral("[1-9]"));
+        if (!ok && digits.match(text).hasMatch() && text.contains(nonZero)) {
+            last = std::numeric_limits<qsizetype>::max();
+            ok = true;
+        }
         if (!ok || last < 1) {
             return UsageError(console, command,
-                              QStringLiteral("--last takes a count of 1 or more, not \"%1\"")
-                                  .arg(args.value("last")));
+                              QStringLiteral("--last takes a whole number of entries, 1 or more, "
+                                             "not \"%1\"")
+                                  .arg(text));
         }
     }
     QString problem;

@@ -218,6 +218,8 @@ void CliFilesTest::historyAsATable_data() {
     QTest::newRow("--port COM8 --last 1") << "--port COM8 --last 1" << 0 << "COM8";
     QTest::newRow("--json --last 3") << "--json --last 3" << 0 << "COM5 /dev/ttyUSB0 COM8";
     QTest::newRow("--last 0") << "--last 0" << 2 << "";
+    QTest::newRow("--last beyond any count") << "--last 99999999999999999999" << 0
+                                             << "COM8 COM5 /dev/ttyUSB0 COM8";
     QTest::newRow("--last x") << "--last x" << 2 << "";
 }
 
