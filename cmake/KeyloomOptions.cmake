@@ -22,6 +22,10 @@ target_compile_definitions(keyloom_options INTERFACE
   QT_NO_CAST_FROM_ASCII
   QT_NO_CONTEXTLESS_CONNECT
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT)
+if(WIN32)
+  # <windows.h> without its rarely used parts and its min/max macros, for every file.
+  target_compile_definitions(keyloom_options INTERFACE WIN32_LEAN_AND_MEAN NOMINMAX)
+endif()
 
 set(KEYLOOM_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 if(KEYLOOM_SANITIZE)

@@ -88,6 +88,17 @@ Result<int> Settle(SerialLine& line, Clock& clock, const StopFlag* stop) {
     return drained;
 }
 
+// Ends `outcome` as failed with `error`: its kind (the one given, else the
+// error's), whether a stop caused it, and the observer told. A copy to return.
+template <class Outcome>
+Outcome Failed(Outcome& outcome, TransferObserver& observer, Error error, LineFailure failure) {
+    outcome.failure = failure != LineFailure::None ? failure : ClassifyLineError(error.code);
+    outcome.stopped = outcome.failure == LineFailure::Stopped;
+    outcome.error = std::move(error);
+    observer.phase(TransferPhase::Failed);
+    return outcome;
+}
+
 // The answer is read in slices of a few byte times, so that the engine sees
 // when its bytes arrive: the gaps between them tell how long a quiet line must
 // stay quiet before the answer counts as ended.
@@ -114,11 +125,7 @@ WriteOutcome RunWrite(SerialLine& line, Clock& clock, const SpdImage& image,
                       TransferObserver& observer, const StopFlag* stop) {
     WriteOutcome outcome;
     const auto fail = [&](Error error, LineFailure failure = LineFailure::None) {
-        outcome.failure = failure != LineFailure::None ? failure : ClassifyLineError(error.code);
-        outcome.stopped = outcome.failure == LineFailure::Stopped;
-        outcome.error = std::move(error);
-        observer.phase(TransferPhase::Failed);
-        return outcome;
+        return Failed(outcome, observer, std::move(error), failure);
     };
 
     const auto settled = Settle(line, clock, stop);
@@ -182,11 +189,7 @@ ReadOutcome RunRead(SerialLine& line, Clock& clock, TransferObserver& observer,
                     const StopFlag* stop) {
     ReadOutcome outcome;
     const auto fail = [&](Error error, LineFailure failure = LineFailure::None) {
-        outcome.failure = failure != LineFailure::None ? failure : ClassifyLineError(error.code);
-        outcome.stopped = outcome.failure == LineFailure::Stopped;
-        outcome.error = std::move(error);
-        observer.phase(TransferPhase::Failed);
-        return outcome;
+        return Failed(outcome, observer, std::move(error), failure);
     };
 
     const auto settled = Settle(line, clock, stop);

@@ -44,7 +44,6 @@ public:
     // A marked cell's context menu entry: the other side's byte into the image.
     bool takeOtherValue(int index);
 
-    bool hexMode() const { return m_hexMode; }
     CellEdit* cell(int index) const { return m_cells[std::size_t(index)]; }
     // The cells in keyboard order, then the two mode buttons.
     QList<QWidget*> cellFocusOrder() const;

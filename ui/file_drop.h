@@ -23,7 +23,6 @@ public:
 
     // Off while a transfer runs: the pointer shows that nothing can be dropped.
     void setAccepting(bool accepting) { m_accepting = accepting; }
-    bool isAccepting() const { return m_accepting; }
 
     // The local paths among what is dragged; empty when it carries no file.
     static QStringList DroppedPaths(const QMimeData& data);

@@ -71,7 +71,6 @@ public:
 
     QUndoStack& history() { return m_history; }
     bool canUndo() const { return m_history.canUndo(); }
-    bool canRedo() const { return m_history.canRedo(); }
     void undo() { m_history.undo(); }
     void redo() { m_history.redo(); }
 

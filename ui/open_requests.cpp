@@ -10,9 +10,6 @@
 
 #include <QDeadlineTimer>
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 #else
 #include <QLocalServer>

@@ -83,7 +83,6 @@ public:
     // The fingerprint of what the panel was last known to hold (after a read,
     // a comparison or a confirmed write), and where; empty: not known.
     const QString& panelFingerprint() const { return m_panelFingerprint; }
-    const QString& panelFingerprintPort() const { return m_panelFingerprintPort; }
     // The status label's tooltip as it shows: the outcome's reason, then the
     // fingerprints of the image on screen and of the panel.
     QString statusToolTip() const;

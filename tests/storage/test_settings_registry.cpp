@@ -4,9 +4,6 @@
 // it may be written, else HKEY_CURRENT_USER; every setting is read from the
 // user's key first. Wine runs everything as administrator, so a standard
 // user's refused HKEY_LOCAL_MACHINE comes from SettingsStore::Refusals.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
 
 #include <cstdio>
