@@ -15,6 +15,8 @@ QString Message(const Error& error) {
 
 // The read of the step the job ended in, with how much of its answer came.
 int Received(const WriteJobResult& job) {
+    if (job.step == WriteStep::ReadBefore)
+        return job.beforeCount;
     return job.step == WriteStep::Verify && job.check ? job.check->count : 0;
 }
 
@@ -75,11 +77,9 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
         words.result = result;
         if (job.step == WriteStep::ReadBefore) {
             words.note =
-                QStringLiteral("%1: %2: %3 (%4 of %5 bytes)")
+                QStringLiteral("%1: %2: %3")
                     .arg(backup ? QStringLiteral("backup") : QStringLiteral("read before writing"),
-                         PhaseWords(TransferKind::Read, TransferPhase::Failed), Message(job.error))
-                    .arg(Received(job))
-                    .arg(kImageSize);
+                         PhaseWords(TransferKind::Read, TransferPhase::Failed), Message(job.error));
         } else {
             words.note = Message(job.error);
         }
@@ -180,7 +180,10 @@ WriteWords WordWrite(const WriteJobResult& job, const PortChoice& port, const QS
                       << LineHint(job.failure, port);
         break;
     case WriteVerdict::NoAnswer:
-        failed(QStringLiteral("write failed, no answer"));
+        // What came, when something did: an answer cut short or one too long.
+        failed(job.failure == LineFailure::ShortAnswer  ? QStringLiteral("write failed, answer cut short")
+               : job.failure == LineFailure::LongAnswer ? QStringLiteral("write failed, answer too long")
+                                                        : QStringLiteral("write failed, no answer"));
         break;
     case WriteVerdict::LineBusy:
         failed(QStringLiteral("write failed, line busy"));

@@ -38,6 +38,7 @@ WriteJobResult RunWriteJob(SerialLine& line, Clock& clock, const SpdImage& image
         observer.step(WriteStep::ReadBefore);
         const ReadOutcome before = RunRead(line, clock, observer, stop);
         result.staleBytes += before.staleBytes;
+        result.beforeCount = before.count;
         if (!before.complete) {
             result.verdict = VerdictBeforeData(before.failure);
             return failed(WriteStep::ReadBefore, before.failure, before.error);

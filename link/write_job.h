@@ -65,6 +65,7 @@ struct WriteJobResult {
     LineFailure failure = LineFailure::None;
     Error error;                    // the failing step's reason, when one failed
     std::optional<SpdImage> before; // what the panel held, when it was read first
+    int beforeCount = 0;            // bytes the read before the write got
     WriteOutcome write;             // the write step (empty when it did not run)
     std::optional<ReadOutcome> check;
     std::vector<ByteDifference> differences; // Mismatch: image (a) against the panel (b)

@@ -69,10 +69,11 @@ void CliWordsTest::everyVerdictIsWorded_data() {
          "write failed, partly written", "partly new"},
         {"no handshake", V::NoAnswer, S::Write, F::NoAnswer, kExitDevice, "write failed, no answer",
          "Nothing was written"},
+        // What came is named, with the count of that read (not the read-back's).
         {"backup read cut short", V::NoAnswer, S::ReadBefore, F::ShortAnswer, kExitDevice,
-         "write failed, no answer", "Without a backup nothing was written"},
+         "write failed, answer cut short", "broke off after 120 of 512"},
         {"backup read too long", V::NoAnswer, S::ReadBefore, F::LongAnswer, kExitDevice,
-         "write failed, no answer", "no other device answers"},
+         "write failed, answer too long", "no other device answers"},
         {"line busy", V::LineBusy, S::Write, F::LineBusy, kExitDevice, "write failed, line busy",
          "kept sending"},
         {"device lost before data", V::DeviceLost, S::Write, F::DeviceLost, kExitDevice,
@@ -106,6 +107,7 @@ void CliWordsTest::everyVerdictIsWorded() {
     ReadOutcome check;
     check.count = 300;
     job.check = check;
+    job.beforeCount = 120;
     job.differences = {ByteDifference{40, 0x01, 0xFE}};
     const PortChoice port{QStringLiteral("COM8"), QStringLiteral("/dev/ttyUSB3"), 8};
 
