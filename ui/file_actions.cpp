@@ -29,6 +29,13 @@ namespace {
 QString LoadProblem(const QString& path) {
     const QFileInfo info(path);
     const QString name = SpdFileName(path);
+    // A name that was not UTF-8 reaches the window with U+FFFD for its bytes:
+    // the file may well exist, under a name this one cannot stand for.
+    if (path.contains(QChar(0xFFFD)))
+        return FileActions::tr("The name \"%1\" is not UTF-8: which file it means cannot be "
+                               "told. Rename the file (or its folder) to a UTF-8 name, then open "
+                               "it again.")
+            .arg(name);
     if (!info.exists())
         return FileActions::tr("\"%1\" does not exist.").arg(name);
     if (info.isDir())

@@ -1,6 +1,7 @@
 // Loading, saving and overwriting .SPD files from the data page.
 #include <sys/resource.h>
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -288,6 +289,9 @@ void FilesTest::loadFailureChangesNothing_data() {
     QTest::newRow("missing") << QStringLiteral("gone.SPD") << QStringLiteral("does not exist");
     QTest::newRow("a folder") << QStringLiteral("folder.SPD") << QStringLiteral("folder");
     QTest::newRow("unreadable") << QStringLiteral("locked.SPD") << QStringLiteral("ermission");
+    // It exists, under bytes that reach the window as U+FFFD: not "does not exist".
+    QTest::newRow("a name that is not UTF-8") << QStringLiteral("caf\uFFFD.SPD")
+                                              << QStringLiteral("not UTF-8");
 }
 
 void FilesTest::loadFailureChangesNothing() {
@@ -300,6 +304,20 @@ void FilesTest::loadFailureChangesNothing() {
             QSKIP("root reads any file; this case runs in the unprivileged pass");
         Write(path(name), Pattern(512, 1));
         QVERIFY(QFile::setPermissions(path(name), QFileDevice::WriteOwner));
+    }
+    // Qt cannot name it to remove it with the folder: gone when the case ends.
+    struct OddName {
+        QByteArray bytes;
+        ~OddName() {
+            if (!bytes.isEmpty())
+                ::unlink(bytes.constData());
+        }
+    } oddName;
+    if (name.contains(QChar(0xFFFD))) {
+        oddName.bytes = QFile::encodeName(m_files->path()) + "/caf\xE9.SPD";
+        const int fd = ::open(oddName.bytes.constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
     }
     form().byteGrid().cell(0)->setText(QStringLiteral("7E")); // views must not be refreshed either
     const QByteArray before = ImageBytes(form());

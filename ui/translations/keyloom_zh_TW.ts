@@ -218,6 +218,10 @@ The existing file was left as it was.</source>
         <translation>無法讀取「%1」。</translation>
     </message>
     <message>
+        <source>The name &quot;%1&quot; is not UTF-8: which file it means cannot be told. Rename the file (or its folder) to a UTF-8 name, then open it again.</source>
+        <translation>檔名「%1」不是 UTF-8 編碼,無法判斷是指哪個檔案。請將檔案(或其資料夾)改為 UTF-8 編碼的名稱後再開啟。</translation>
+    </message>
+    <message>
         <source>The name &quot;%1&quot; is not UTF-8: which file it means cannot be told. Choose a name in UTF-8.</source>
         <translation>檔名「%1」不是 UTF-8 編碼,無法判斷是指哪個檔案。請改用 UTF-8 編碼的名稱。</translation>
     </message>
