@@ -104,23 +104,7 @@ int CommandHistory(const ParsedArgs& args, Console& console) {
             cell = Printable(cell);
         rows.push_back(row);
     }
-    std::vector<int> widths;
-    for (const QString& heading : headings)
-        widths.push_back(DisplayWidth(heading));
-    for (const QStringList& row : rows) {
-        for (qsizetype c = 0; c < row.size(); ++c)
-            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], DisplayWidth(row[c]));
-    }
-    const auto print = [&](const QStringList& cells) {
-        QString line;
-        for (qsizetype c = 0; c < cells.size(); ++c)
-            line +=
-                c + 1 < cells.size() ? PadToWidth(cells[c], widths[std::size_t(c)] + 2) : cells[c];
-        console.out << line.trimmed() << '\n';
-    };
-    print(headings);
-    for (const QStringList& row : rows)
-        print(row);
+    console.out << TableText(headings, rows);
     console.out.flush();
     return kExitOk;
 }

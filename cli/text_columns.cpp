@@ -1,5 +1,7 @@
 #include "text_columns.h"
 
+#include <algorithm>
+
 #include <QList>
 
 #include "ports/port_choice.h"
@@ -44,6 +46,28 @@ QString PadToWidth(const QString& text, int width) {
 
 QString PortLabel(const PortChoice& port) {
     return Printable(port.label());
+}
+
+QString TableText(const QStringList& headings, const std::vector<QStringList>& rows) {
+    std::vector<int> widths;
+    for (const QString& heading : headings)
+        widths.push_back(DisplayWidth(heading));
+    for (const QStringList& row : rows) {
+        for (qsizetype c = 0; c < row.size() && std::size_t(c) < widths.size(); ++c)
+            widths[std::size_t(c)] = std::max(widths[std::size_t(c)], DisplayWidth(row[c]));
+    }
+    QString text;
+    const auto line = [&](const QStringList& cells) {
+        QString out;
+        for (qsizetype c = 0; c < cells.size(); ++c)
+            out += c + 1 < cells.size() ? PadToWidth(cells[c], widths[std::size_t(c)] + 2)
+                                        : cells[c];
+        text += out.trimmed() + u'\n';
+    };
+    line(headings);
+    for (const QStringList& row : rows)
+        line(row);
+    return text;
 }
 
 } // namespace keyloom::cli

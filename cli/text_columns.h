@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QString>
+#include <QStringList>
 
 namespace keyloom {
 struct PortChoice;
@@ -18,6 +21,10 @@ int DisplayWidth(const QString& text);
 // cannot steer the terminal.
 QString Printable(const QString& text);
 QString PadToWidth(const QString& text, int width);
+
+// A table: the headings, then a line per row, each column as wide as its
+// widest cell and two columns apart; every line ends in a newline.
+QString TableText(const QStringList& headings, const std::vector<QStringList>& rows);
 
 // The port's label ("COM8 (/dev/ttyUSB3)"), printable.
 QString PortLabel(const PortChoice& port);
