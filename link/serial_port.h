@@ -43,4 +43,11 @@ private:
     std::string m_device;
 };
 
+#ifndef _WIN32
+// Sets the line at `fd` to what the panel speaks: raw 9600 8N1, no flow
+// control, a read returning as soon as a byte is there. The port and the
+// virtual panel's end of a real cable both use it.
+Status SetRaw9600(int fd);
+#endif
+
 } // namespace keyloom

@@ -38,7 +38,9 @@ int PollFor(pollfd& p, std::int64_t us) {
     return ::ppoll(&p, 1, &limit, nullptr);
 }
 
-Status Configure(int fd) {
+} // namespace
+
+Status SetRaw9600(int fd) {
     termios tio{};
     if (tcgetattr(fd, &tio) != 0)
         return SystemError("not a serial line", errno);
@@ -56,6 +58,8 @@ Status Configure(int fd) {
         return SystemError("the line refused 9600 8N1", errno);
     return {};
 }
+
+namespace {
 
 // A hang-up is reported by poll as POLLHUP/POLLERR and by read as EIO.
 bool IsLost(short revents) {
@@ -99,7 +103,7 @@ Status SerialPort::open(const std::string& device) {
         ::close(fd);
         return SystemError(device, err);
     }
-    if (const auto configured = Configure(fd); !configured) {
+    if (const auto configured = SetRaw9600(fd); !configured) {
         tcsetattr(fd, TCSANOW, &saved->tio);
         ioctl(fd, TIOCNXCL);
         ::close(fd);

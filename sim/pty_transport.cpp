@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "link/serial_port.h"
+
 namespace keyloom::sim {
 
 namespace {
@@ -27,20 +29,6 @@ Error SystemError(const std::string& what, int err) {
     return Error{err, what + ": " + std::strerror(err)};
 }
 
-// The panel's own end of a real cable speaks 9600 8N1 raw, like the panel's UART.
-Status ConfigureDevice(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return SystemError("not a serial line", errno);
-    cfmakeraw(&tio);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CS8 | CLOCAL | CREAD;
-    cfsetispeed(&tio, B9600);
-    cfsetospeed(&tio, B9600);
-    if (tcsetattr(fd, TCSANOW, &tio) != 0)
-        return SystemError("cannot set 9600 8N1", errno);
-    return {};
-}
 
 // The panel on a pseudo-terminal's master, or on a device. On a pseudo-terminal
 // it never touches the line settings: both ends share one termios.
@@ -136,7 +124,7 @@ private:
             m_lineFd = ::open(m_device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
             if (m_lineFd < 0)
                 return SystemError(m_device, errno);
-            if (auto configured = ConfigureDevice(m_lineFd); !configured)
+            if (auto configured = SetRaw9600(m_lineFd); !configured)
                 return configured;
             m_path = m_device;
             return {};
