@@ -13,10 +13,6 @@ namespace keyloom::cli {
 // keyloom-cli's words for ports and lines: why a port did not open, what to
 // check after a line failed, and the phases of a transfer.
 
-// The window's caption for a port that did not open, kept in keyloom-cli so the
-// two read alike.
-inline constexpr char kPortNotOpened[] = "COM Port 無法開啟";
-
 // What a user can do about a port that did not open.
 QString OpenAdvice(PortOpenFailure failure);
 

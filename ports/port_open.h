@@ -8,6 +8,10 @@
 
 namespace keyloom {
 
+// The caption for a port that did not open, as the window's status shows it
+// and keyloom-cli prints it, so the two read alike.
+inline constexpr char kPortNotOpened[] = "COM Port 無法開啟";
+
 // Why a port did not open, decided here once; the window and keyloom-cli each
 // word it in their own language.
 enum class PortOpenFailure {

@@ -6,11 +6,11 @@
 #include <QLabel>
 
 #include "ports/port_device.h"
-#include "ui/demo_setup.h"
 #include "ports/port_names.h"
 #include "ports/port_open.h"
 #include "storage/settings_store.h"
 #include "storage/utf8.h"
+#include "ui/demo_setup.h"
 #include "ui/widgets.h"
 
 namespace keyloom {
@@ -32,7 +32,7 @@ private:
 };
 
 const QString kPortOpen = QStringLiteral("COM Port 開啟中");
-const QString kPortFailed = QStringLiteral("COM Port 無法開啟");
+const QString kPortFailed = QString::fromUtf8(kPortNotOpened);
 
 const Error kNotOpen{EBADF, "the port is not open"};
 
