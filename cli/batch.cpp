@@ -66,7 +66,8 @@ int RunBatchWrite(const std::vector<PortChoice>& ports, const WriteJob& job, boo
             const PortReport report = WriteReport(session.port(), job, write);
             board.show(row, FinalState(report), true);
             return report;
-        });
+        },
+        WriteRecord(job));
     PrintDetails(reports, console);
     PrintSummary(reports, json, true, console);
     if (job.skipSame && !json) {

@@ -132,7 +132,8 @@ int RunEachWrite(const std::vector<PortChoice>& ports, const WriteJob& job, Cons
                                            : QStringLiteral("%1: %2").arg(end.result, end.note),
                        true);
             return end;
-        });
+        },
+        WriteRecord(job));
 
     for (const PortReport& end : ends) {
         if (!end.details.isEmpty() || end.code != kExitOk)

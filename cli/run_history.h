@@ -8,6 +8,12 @@
 
 namespace keyloom::cli {
 
+// The image a record names: its file (empty: none) and fingerprint.
+struct RecordedImage {
+    QString file;
+    QString fingerprint;
+};
+
 // The history lines of one run of keyloom-cli. Every transfer appends its
 // line as it ends, from whichever port's thread ran it. A history that cannot
 // be written fails nothing: the first reason is kept and told once, at the end

@@ -46,7 +46,8 @@ void RowProgress::bytesReceived(int count) {
 }
 
 std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console& console,
-                                   const QString& operation, const PortWork& work) {
+                                   const QString& operation, const PortWork& work,
+                                   const RecordedImage& named) {
     Board board(console, ports);
     std::vector<PortReport> reports(ports.size());
     std::mutex mutex;
@@ -62,7 +63,8 @@ std::vector<PortReport> ServePorts(const std::vector<PortChoice>& ports, Console
                 report = OpenFailedReport(ports[i], *problem);
                 board.show(row, FinalState(report), true);
                 if (console.history)
-                    console.history->record(operation, ports[i], {}, {}, QStringLiteral("failed"),
+                    console.history->record(operation, ports[i], named.file, named.fingerprint,
+                                            QStringLiteral("failed"),
                                             0);
             } else {
                 report = work(session, board, row);

@@ -19,13 +19,19 @@ Result<QString> ReserveBackup(const QString& dir, const PortChoice& port, int pa
     return ReserveNewSpdFile(dir, stem);
 }
 
+RecordedImage WriteRecord(const WriteJob& job) {
+    return {job.file, QString::fromStdString(Fingerprint(job.image))};
+}
+
 void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& job,
                  const PanelWrite& write) {
-    if (history)
-        history->record(
-            QStringLiteral("write"), port, job.file, QString::fromStdString(Fingerprint(job.image)),
-            QString::fromLatin1(HistoryResultOf(write.result.verdict, write.result.stopped())),
-            write.seconds);
+    if (!history)
+        return;
+    const RecordedImage named = WriteRecord(job);
+    history->record(
+        QStringLiteral("write"), port, named.file, named.fingerprint,
+        QString::fromLatin1(HistoryResultOf(write.result.verdict, write.result.stopped())),
+        write.seconds);
 }
 
 PanelWrite WritePanel(PortSession& session, const WriteJob& job, int panel,

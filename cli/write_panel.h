@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "cli/port_session.h"
+#include "cli/run_history.h"
 #include "core/result.h"
 #include "core/spd_image.h"
 #include "link/write_job.h"
@@ -20,6 +21,8 @@ struct WriteJob {
 
 // The history's line for one panel's write.
 class RunHistory;
+// What the history names for the job's writes: its file and image.
+RecordedImage WriteRecord(const WriteJob& job);
 struct PanelWrite;
 void RecordWrite(RunHistory* history, const PortChoice& port, const WriteJob& job,
                  const PanelWrite& write);

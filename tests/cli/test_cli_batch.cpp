@@ -345,6 +345,7 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
     const SpdImage image = Pattern(4);
     const QString file = path(QStringLiteral("room.SPD"));
     QVERIFY(WriteBytes(file, Bytes(image)));
+    const ScopedHistory history(path(QStringLiteral("history.jsonl")));
 
     const CliRun run =
         RunCli({QStringLiteral("write"), file, QStringLiteral("--verify"), QStringLiteral("--json"),
@@ -391,6 +392,16 @@ void CliBatchTest::writeFailuresStayOnTheirPort() {
         QVERIFY(!rows[closed].contains(QStringLiteral("verdict"))); // nothing was tried
     }
     QCOMPARE(held.readCommands() + int(held.received().size()), 0);
+    // A port that did not open is recorded with the file and image meant for
+    // it, as a single port's write records it.
+    QString problem;
+    const std::optional<QList<HistoryEntry>> entries = History::read(&problem);
+    QVERIFY2(entries, qPrintable(problem));
+    QCOMPARE(entries->size(), 7);
+    for (const HistoryEntry& entry : *entries) {
+        QCOMPARE(entry.file, QFileInfo(file).absoluteFilePath());
+        QCOMPARE(entry.fingerprint, QString::fromStdString(Fingerprint(image)));
+    }
 
     // Each failure is told under its own port, with what to do.
     const QString err = run.err;
