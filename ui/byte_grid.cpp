@@ -263,10 +263,21 @@ void ByteGrid::showAscii() {
 }
 
 void ByteGrid::switchMode(bool hex) {
-    // What is typed goes in while the old mode still reads it.
-    m_document.gatherEdits();
+    // What is typed goes in while the old mode still reads it. A text that is
+    // no byte cannot be read in the other mode either (nor may it turn into
+    // one there), so its cell shows the byte it kept, and the user is told.
+    QList<int> dropped;
+    for (const int offset : m_document.gatherEdits()) {
+        if (offset < kGridCells)
+            dropped << offset;
+    }
     m_hexMode = hex;
     refresh();
+    if (!dropped.isEmpty())
+        emit userMessage(tr("Cells not taken"),
+                         tr("The cells of bytes %1 held text that is not a byte; they show the "
+                            "byte they kept.")
+                             .arg(UnreadableCellsText(dropped)));
 }
 
 } // namespace keyloom

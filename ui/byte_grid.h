@@ -41,6 +41,12 @@ public:
     // Marks the cells whose byte the compared image holds otherwise, and offers
     // its value in their context menus, while a comparison lasts.
     void showComparison(ImageComparison& comparison);
+
+signals:
+    // Something the user must know (a mode switch that dropped typed text).
+    void userMessage(const QString& title, const QString& text);
+
+public:
     // A marked cell's context menu entry: the other side's byte into the image.
     bool takeOtherValue(int index);
 

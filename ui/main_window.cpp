@@ -57,6 +57,7 @@ MainWindow::MainWindow(UserMessage userMessage, QWidget* parent, const StartOpti
     connect(m_document, &ImageDocument::modifiedChanged, this, &MainWindow::updateTitle);
     connect(m_portSelector, &PortSelector::userMessage, this, &MainWindow::tellUser);
     connect(m_fileActions, &FileActions::userMessage, this, &MainWindow::tellUser);
+    connect(m_byteGrid, &ByteGrid::userMessage, this, &MainWindow::tellUser);
     connect(m_fileActions, &FileActions::openWanted, this, &MainWindow::openFile);
     connect(m_fileActions, &FileActions::titleChanged, this, &MainWindow::showTitle);
     connect(m_pages, &Pages::pageChanged, this, &MainWindow::onPageChanged);

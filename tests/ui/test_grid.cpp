@@ -263,6 +263,17 @@ void GridTest::modeSwitchKeepsTypedBytes() {
     form().byteGrid().showHex();
     QCOMPARE(int(form().image()[9]), 0x43);
     QCOMPARE(cell(9)->text(), QStringLiteral("43"));
+    QVERIFY(m_window->messages.isEmpty());
+
+    // A text that is no byte cannot go over: the cell shows the byte it kept,
+    // and the switch says so instead of dropping the text without a word.
+    cell(9)->selectAll();
+    TypeInto(cell(9), QStringLiteral("ZZ"));
+    form().byteGrid().showAscii();
+    QCOMPARE(int(form().image()[9]), 0x43);
+    QCOMPARE(cell(9)->text(), QStringLiteral("C"));
+    QCOMPARE(m_window->messages.size(), 1);
+    QVERIFY2(m_window->messages[0].contains(QStringLiteral("9")), qPrintable(m_window->messages[0]));
 }
 
 void GridTest::openListsShowWholeNames() {

@@ -427,6 +427,17 @@ The existing file was left as it was.</source>
     </message>
 </context>
 <context>
+    <name>keyloom::ByteGrid</name>
+    <message>
+        <source>Cells not taken</source>
+        <translation>格子未採用</translation>
+    </message>
+    <message>
+        <source>The cells of bytes %1 held text that is not a byte; they show the byte they kept.</source>
+        <translation>位元組 %1 的格子內容不是位元組,已改回顯示原本保留的位元組。</translation>
+    </message>
+</context>
+<context>
     <name>keyloom::ImageDocument</name>
     <message numerus="yes">
         <source> and %n more</source>
