@@ -69,7 +69,9 @@ start_panel() {
     "$panel" --memory "$work/panel.mem" --log "$work/panel.log" --pacing-slack 25 \
         >"$work/panel.dev" &
     panel_pid=$!
-    for _ in $(seq 50); do
+    # Up to 30 s: the Linux builds run beside this part and can hold a new
+    # process back for seconds.
+    for _ in $(seq 300); do
         [ -s "$work/panel.dev" ] && break
         sleep 0.1
     done
